@@ -1,0 +1,9 @@
+# Every target of the project compiles with warnings on, and every warning is an error.
+function(setup_warnings target)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4 /WX)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+                                             -Wsign-conversion -Werror)
+  endif()
+endfunction()

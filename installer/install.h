@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+// The Install command.
+bool InstallMod();
+
+// Shared with Restore original.
+void DeriveGamePaths();
+bool CheckInstallTargets();
+
+bool InstallModFile(const std::string& source, const std::string& target);

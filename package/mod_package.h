@@ -1,0 +1,24 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// Start-up from the mod package beside the executable: checks the package, reads and
+// validates MOD.INI, decodes the configuration and writes the summary into `summaryBox`.
+// False when start-up is refused, after a message box has said why.
+bool LoadModPackage(HWND mainWindow, HWND summaryBox);
+
+// True when the five files of the package open for reading; otherwise names the first
+// that does not.
+bool CheckModPackage();
+
+// The folder of the running executable, ending with "\".
+std::string GetExecutableFolder();
+
+// MOD.INI access: the settings file (relative to the executable's folder) and the section
+// that ReadProfileString reads.
+extern std::string ProfilePath;
+extern std::string ProfileSection;
+void SetProfileFile(const std::string& relativePath);
+std::string ReadProfileString(const std::string& key, const std::string& defaultValue);

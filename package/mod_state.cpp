@@ -1,0 +1,3 @@
+#include "package/mod_state.h"
+
+ModState modState;

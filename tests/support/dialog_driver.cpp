@@ -1,0 +1,157 @@
+#include "tests/support/dialog_driver.h"
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <ostream>
+
+namespace {
+
+DialogDriver* activeDriver = nullptr;
+std::vector<HWND> answeredDialogs; // activation can repeat; each dialog is answered once
+
+std::string ClassOf(HWND window)
+{
+    char name[256] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+std::string TextOf(HWND window)
+{
+    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+    GetWindowTextA(window, &text[0], static_cast<int>(text.size()));
+    text.resize(text.size() - 1);
+    return text;
+}
+
+std::vector<HWND> ChildrenOf(HWND window)
+{
+    std::vector<HWND> children;
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM list) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&children));
+    return children;
+}
+
+void Describe(HWND dialog, SeenDialog& seen)
+{
+    const HICON information = LoadIconA(nullptr, MAKEINTRESOURCEA(32516)); // IDI_INFORMATION
+    std::vector<int> buttonIds;
+    for (HWND child : ChildrenOf(dialog)) {
+        const std::string childClass = ClassOf(child);
+        if (childClass == "SysTreeView32")
+            seen.isFolderDialog = true;
+        else if (childClass == "Button" && IsWindowVisible(child))
+            buttonIds.push_back(GetDlgCtrlID(child));
+        else if (childClass == "Static" && (GetWindowLongA(child, GWL_STYLE) & SS_ICON) != 0)
+            seen.informationIcon = seen.informationIcon ||
+                reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0)) == information;
+    }
+    seen.okButtonOnly = buttonIds.size() == 1 && buttonIds[0] == IDOK;
+    if (!seen.isFolderDialog) {
+        char text[8192] = {};
+        GetDlgItemTextA(dialog, 0xFFFF, text, sizeof text);
+        seen.text = text;
+    }
+}
+
+} // namespace
+
+DialogDriver::DialogDriver()
+{
+    activeDriver = this;
+    hook_ = SetWindowsHookExA(WH_CBT, CbtProc, nullptr, GetCurrentThreadId());
+}
+
+DialogDriver::~DialogDriver()
+{
+    UnhookWindowsHookEx(hook_);
+    activeDriver = nullptr;
+    answeredDialogs.clear();
+}
+
+void DialogDriver::ChooseFolder(const std::string& folder) { folderAnswers_.push_back(folder); }
+
+void DialogDriver::CancelFolder() { folderAnswers_.push_back(std::string()); }
+
+std::vector<std::string> DialogDriver::MessageTexts() const
+{
+    std::vector<std::string> texts;
+    for (const SeenDialog& dialog : seen_)
+        if (!dialog.isFolderDialog)
+            texts.push_back(dialog.text);
+    return texts;
+}
+
+LRESULT CALLBACK DialogDriver::CbtProc(int code, WPARAM wParam, LPARAM lParam)
+{
+    HWND window = reinterpret_cast<HWND>(wParam);
+    if (code == HCBT_DESTROYWND)
+        answeredDialogs.erase(std::remove(answeredDialogs.begin(), answeredDialogs.end(), window),
+                              answeredDialogs.end());
+    if (code == HCBT_ACTIVATE && activeDriver != nullptr && ClassOf(window) == "#32770" &&
+        std::find(answeredDialogs.begin(), answeredDialogs.end(), window) == answeredDialogs.end()) {
+        answeredDialogs.push_back(window);
+        activeDriver->Answer(window);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void DialogDriver::Answer(HWND dialog)
+{
+    SeenDialog seen;
+    seen.className = ClassOf(dialog);
+    seen.caption = TextOf(dialog);
+    seen.owner = GetWindow(dialog, GW_OWNER);
+    Describe(dialog, seen);
+    seen_.push_back(seen);
+
+    if (!seen.isFolderDialog) {
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        return;
+    }
+    std::string folder;
+    if (!folderAnswers_.empty()) {
+        folder = folderAnswers_.front();
+        folderAnswers_.pop_front();
+    }
+    if (folder.empty()) {
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        return;
+    }
+    SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+}
+
+SeenDialog InformationBox(const std::string& text, const std::string& caption, HWND owner)
+{
+    SeenDialog box;
+    box.className = "#32770";
+    box.caption = caption;
+    box.text = text;
+    box.owner = owner;
+    box.informationIcon = true;
+    box.okButtonOnly = true;
+    return box;
+}
+
+bool operator==(const SeenDialog& a, const SeenDialog& b)
+{
+    return a.className == b.className && a.caption == b.caption && a.text == b.text &&
+           a.owner == b.owner && a.informationIcon == b.informationIcon &&
+           a.okButtonOnly == b.okButtonOnly && a.isFolderDialog == b.isFolderDialog;
+}
+
+void PrintTo(const SeenDialog& dialog, std::ostream* out)
+{
+    *out << (dialog.isFolderDialog ? "folder dialog" : "message box") << " class \""
+         << dialog.className << "\" caption \"" << dialog.caption << "\" text \"" << dialog.text
+         << "\" owner " << static_cast<const void*>(dialog.owner)
+         << (dialog.informationIcon ? " information icon" : " no information icon")
+         << (dialog.okButtonOnly ? " OK only" : " other buttons");
+}

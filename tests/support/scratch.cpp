@@ -1,0 +1,151 @@
+#include "tests/support/scratch.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+std::string ProgramName()
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string name = path;
+    name = name.substr(name.find_last_of('\\') + 1);
+    return name.substr(0, name.find_last_of('.'));
+}
+
+} // namespace
+
+std::string TestProgramFolder()
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder = path;
+    return folder.substr(0, folder.find_last_of('\\') + 1);
+}
+
+std::string MakeScratchFolder(const std::string& name)
+{
+    const std::string folder = "C:\\setup-tests\\" + ProgramName() + "\\" + name + "\\";
+    RemoveTree(folder);
+    MakeFolder(folder);
+    return folder;
+}
+
+void WriteFileBytes(const std::string& path, const Bytes& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << "cannot create " << path;
+    if (!bytes.empty())
+        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size()) << path;
+    std::fclose(file);
+}
+
+void WriteFileText(const std::string& path, const std::string& text)
+{
+    WriteFileBytes(path, Bytes(text.begin(), text.end()));
+}
+
+Bytes ReadFileBytes(const std::string& path)
+{
+    Bytes bytes;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return bytes;
+    std::uint8_t chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(file);
+    return bytes;
+}
+
+bool FileExists(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+void MakeFolder(const std::string& path)
+{
+    for (std::size_t slash = path.find('\\', 3); slash != std::string::npos;
+         slash = path.find('\\', slash + 1))
+        CreateDirectoryA(path.substr(0, slash).c_str(), nullptr);
+    CreateDirectoryA(path.c_str(), nullptr);
+}
+
+void RemoveTree(const std::string& path)
+{
+    std::string folder = path;
+    if (!folder.empty() && folder.back() == '\\')
+        folder.pop_back();
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            const std::string child = folder + "\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(child);
+            } else {
+                SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(child.c_str());
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryA(folder.c_str());
+}
+
+void SetReadOnly(const std::string& path, bool readOnly)
+{
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(),
+                                   readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL))
+        << path;
+}
+
+bool IsReadOnly(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+Bytes PatternBytes(std::size_t size, std::uint8_t seed)
+{
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>(seed * 31u + i * 7u + (i >> 8));
+    return bytes;
+}
+
+ModPackageFixture::ModPackageFixture(const std::string& modIni)
+    : folder(TestProgramFolder() + "MOD\\")
+{
+    RemoveTree(folder);
+    MakeFolder(folder);
+    WriteFileText(folder + "MOD.INI", modIni);
+    WriteFileText(folder + "README.TXT", "A test mod.\r\n");
+    WriteFileBytes(folder + "VIEW.BMP", PatternBytes(64, 3));
+    WriteFileBytes(folder + "GEOMETRY.BIN", PatternBytes(1000, 1));
+    WriteFileBytes(folder + "TEXTURES.BIN", PatternBytes(2000, 2));
+}
+
+ModPackageFixture::~ModPackageFixture() { RemoveTree(folder); }
+
+std::string ModIniText(const char* carFolder, const char* targetCarName, const char* author,
+                       const char* settings)
+{
+    std::string text = "[info]\r\n";
+    const char* keys[] = {"car_folder", "target_car_name", "author", "settings"};
+    const char* values[] = {carFolder, targetCarName, author, settings};
+    for (int i = 0; i < 4; ++i)
+        if (values[i] != nullptr)
+            text += std::string(keys[i]) + "=" + values[i] + "\r\n";
+    return text;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A fresh, empty folder C:\setup-tests\<program>\<name>\ (ending with "\"). On the C: drive
+// because Wine's folder dialog can select only C:\ paths.
+std::string MakeScratchFolder(const std::string& name);
+
+// The folder of the running test program, ending with "\".
+std::string TestProgramFolder();
+
+void WriteFileBytes(const std::string& path, const Bytes& bytes);
+void WriteFileText(const std::string& path, const std::string& text);
+Bytes ReadFileBytes(const std::string& path); // empty when the file does not open
+bool FileExists(const std::string& path);
+void MakeFolder(const std::string& path);     // creates missing parents too
+void RemoveTree(const std::string& path);     // clears read-only attributes first
+void SetReadOnly(const std::string& path, bool readOnly);
+bool IsReadOnly(const std::string& path);
+
+// Bytes of a counting pattern, different for each seed, for telling files apart.
+Bytes PatternBytes(std::size_t size, std::uint8_t seed);
+
+// The mod package folder MOD\ beside the test program, with the five package files and a
+// MOD.INI of the given text: GEOMETRY.BIN is PatternBytes(1000, 1), TEXTURES.BIN
+// PatternBytes(2000, 2). Removed again by the destructor.
+struct ModPackageFixture {
+    explicit ModPackageFixture(const std::string& modIni);
+    ~ModPackageFixture();
+    ModPackageFixture(const ModPackageFixture&) = delete;
+    ModPackageFixture& operator=(const ModPackageFixture&) = delete;
+
+    std::string folder; // TestProgramFolder() + "MOD\"
+};
+
+// A MOD.INI text with the section "info" and these keys (a key whose value is null is left
+// out).
+std::string ModIniText(const char* carFolder, const char* targetCarName, const char* author,
+                       const char* settings);

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs a command in the Windows test environment: as an ordinary user (so that a read-only
+# file really refuses writing, as on Windows), with a Wine prefix of the build's own and,
+# when no display is given, a private Xvfb screen of 1366 x 768.
+#   tools/wine-env.sh BUILD_DIR COMMAND [ARGS...]
+set -euo pipefail
+build_dir=$(cd "$1" && pwd); shift
+tester=setup-tester
+
+if [ "$(id -u)" -eq 0 ]; then
+  id "$tester" >/dev/null 2>&1 || useradd --create-home --shell /bin/bash "$tester"
+  chown -R "$tester:" "$build_dir"
+  as_tester=(runuser -u "$tester" -- env HOME="$(getent passwd "$tester" | cut -d: -f6)")
+else
+  as_tester=(env)
+fi
+
+export WINEPREFIX="$build_dir/wineprefix" WINEDEBUG=-all WINEARCH=win32
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "wine-env: creating the Wine prefix $WINEPREFIX (about a minute)"
+  "${as_tester[@]}" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all WINEARCH=win32 \
+    sh -c 'wineboot -i >/dev/null 2>&1; wineserver -w
+           wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+           wine reg add "HKCU\\Software\\Wine\\WineDbg" /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+           wineserver -w'
+fi
+
+run=("${as_tester[@]}" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all WINEARCH=win32)
+if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ] && [ -z "${SETUP_XVFB:-}" ]; then
+  "${run[@]}" DISPLAY="$DISPLAY" "$@"
+else
+  "${run[@]}" xvfb-run -a -s "-screen 0 1366x768x24" "$@"
+fi
