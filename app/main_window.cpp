@@ -1,0 +1,145 @@
+#include "app/main_window.h"
+
+#include "app/drawing.h"
+#include "installer/install.h"
+#include "installer/restore.h"
+#include "package/message_box.h"
+#include "package/mod_package.h"
+
+#include <shellapi.h>
+
+namespace {
+
+constexpr char kClassName[] = "TarvexBV";
+constexpr char kTitle[] = "Tarvex:Drovan Car Setup v3.0 by kelvrin";
+constexpr int kWindowWidth = 520;
+constexpr int kWindowHeight = 310;
+
+constexpr char kAboutText[] = "Tarvex:Drovan Car Setup\r\n"
+                              "author: kelvrin\r\n"
+                              "email: kelvrin@example.com\r\n"
+                              "www: http://www.example.com/";
+
+constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | BS_OWNERDRAW;
+constexpr DWORD kSummaryStyle = WS_CHILD | WS_VISIBLE | ES_READONLY | ES_MULTILINE;
+
+struct ControlLayout {
+    const char* className;
+    const char* text;
+    int id;
+    int x, y, width, height;
+    DWORD style;
+};
+
+// In creation order, which is also the controls' order among the window's children.
+constexpr ControlLayout kControls[] = {
+        {"BUTTON", "Readme", ID_README, 370, 5, 140, 30, kButtonStyle},
+        {"BUTTON", "About", ID_ABOUT, 370, 40, 140, 30, kButtonStyle},
+        {"BUTTON", "Install", ID_INSTALL, 5, 5, 140, 30, kButtonStyle},
+        {"BUTTON", "Restore original", ID_RESTORE, 5, 40, 140, 30, kButtonStyle},
+        {"EDIT", "", ID_SUMMARY, 0, 250, 520, 70, kSummaryStyle},
+};
+
+HFONT MakeButtonFont()
+{
+    return CreateFontA(15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Courier New");
+}
+
+HBITMAP LoadPreviewBitmap()
+{
+    return static_cast<HBITMAP>(
+            LoadImageA(nullptr, PreviewPath.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+}
+
+LRESULT OnCreate(HWND window)
+{
+    for (const ControlLayout& control : kControls)
+        CreateWindowExA(0, control.className, control.text, control.style, control.x, control.y,
+                        control.width, control.height, window,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), nullptr,
+                        nullptr);
+    SendMessageA(GetDlgItem(window, ID_SUMMARY), WM_SETFONT,
+                 reinterpret_cast<WPARAM>(MakeButtonFont()), 1);
+    return 0;
+}
+
+LRESULT OnClose(HWND window)
+{
+    DestroyWindow(window);
+    return 0;
+}
+
+void OpenReadme(HWND window)
+{
+    const std::string folder = GetExecutableFolder();
+    const std::string readme = folder + "mod\\readme.txt";
+    ShellExecuteA(window, "open", readme.c_str(), nullptr, folder.c_str(), SW_SHOWNORMAL);
+}
+
+LRESULT OnCommand(HWND window, int id)
+{
+    switch (id) {
+    case ID_INSTALL:
+        InstallMod();
+        break;
+    case ID_RESTORE:
+        RestoreOriginal();
+        break;
+    case ID_README:
+        OpenReadme(window);
+        break;
+    case ID_ABOUT:
+        ShowMessage(window, kAboutText, "About");
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
+// Made in this order before the entry point: the picture's path first, then the picture.
+std::string PreviewPath = GetExecutableFolder() + "mod\\view.bmp";
+HBITMAP PreviewBitmap = LoadPreviewBitmap();
+HFONT ButtonFont = MakeButtonFont();
+
+HWND CreateMainWindow(HINSTANCE instance, HBRUSH background)
+{
+    RECT desktop = {};
+    GetWindowRect(GetDesktopWindow(), &desktop);
+
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_DBLCLKS;
+    windowClass.lpfnWndProc = MainWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
+    windowClass.hIconSm = LoadIconA(instance, MAKEINTRESOURCEA(1));
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = background;
+    windowClass.lpszClassName = kClassName;
+    if (RegisterClassExA(&windowClass) == 0)
+        return nullptr;
+
+    return CreateWindowExA(0, kClassName, kTitle, WS_SYSMENU, (desktop.right - kWindowWidth) / 2,
+                           (desktop.bottom - kWindowHeight) / 2, kWindowWidth, kWindowHeight,
+                           nullptr, nullptr, instance, nullptr);
+}
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT drawn = HandleDrawingMessage(window, message, lParam);
+    if (drawn != 0)
+        return drawn;
+    switch (message) {
+    case WM_CREATE:
+        return OnCreate(window);
+    case WM_CLOSE:
+        return OnClose(window);
+    case WM_COMMAND:
+        return OnCommand(window, LOWORD(wParam));
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
