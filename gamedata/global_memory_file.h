@@ -14,3 +14,8 @@ std::int32_t LocateCarRecord();
 // unless the mod's extraSwitch is -1) from or to the game file.
 bool ReadCarRecord(CarConfigRecord& record);
 bool WriteCarRecord(const CarConfigRecord& record);
+
+// Before anything of the game folder is changed: true when the mod car's record can be found,
+// lies wholly inside the game file and the file opens for update; otherwise the user has
+// been told why.
+bool CheckCarRecord();
