@@ -1,0 +1,59 @@
+#include "config/config_payload.h"
+
+#include "config/jdlz.h"
+#include "config/payload_shift.h"
+
+namespace {
+
+std::uint32_t ReadLe32(const std::uint8_t* bytes)
+{
+    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 |
+           std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24;
+}
+
+void WriteLe32(std::uint8_t* bytes, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+}  // namespace
+
+bool HasConfigMagic(const std::uint8_t* fileHeader)
+{
+    for (int i = 0; i < 4; ++i) {
+        if (fileHeader[i] != kConfigMagic[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::uint32_t GetConfigVersion(const std::uint8_t* fileHeader)
+{
+    return ReadLe32(fileHeader + 4);
+}
+
+void WriteJdlzHeader(std::uint8_t* header, std::uint32_t outputSize, std::uint32_t totalLength)
+{
+    header[0] = 'J';
+    header[1] = 'D';
+    header[2] = 'L';
+    header[3] = 'Z';
+    header[4] = 2;
+    WriteLe32(header + 8, outputSize);
+    WriteLe32(header + 12, totalLength);
+}
+
+bool ExpandConfigPayload(std::uint8_t* work, std::uint32_t payloadLength,
+                         CarConfigRecord& record)
+{
+    std::uint8_t* payload = work + kJdlzHeaderSize;
+    for (std::uint32_t i = 0; i < payloadLength; ++i) {
+        payload[i] = static_cast<std::uint8_t>(payload[i] + payloadShift);
+    }
+    WriteJdlzHeader(work, static_cast<std::uint32_t>(kCarConfigRecordSize),
+                    payloadLength + kJdlzHeaderSize);
+    return DecompressJdlz(work, RecordBytes(record)) != 0;
+}
