@@ -1,0 +1,242 @@
+#include "config/jdlz.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t kUntouched = 0xEE;  // what the output held before the call
+constexpr std::size_t kGuardSize = 32;     // bytes after the output's end that must stay
+
+Bytes Text(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+Bytes Repeat(std::uint8_t byte, std::size_t count)
+{
+    return Bytes(count, byte);
+}
+
+Bytes Join(std::initializer_list<Bytes> parts)
+{
+    Bytes joined;
+    for (const Bytes& part : parts) {
+        joined.insert(joined.end(), part.begin(), part.end());
+    }
+    return joined;
+}
+
+void PutLe32(Bytes& bytes, std::size_t at, std::uint32_t value)
+{
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+// Header and stream in one exact-size heap block, so that AddressSanitizer reports any read
+// at or past offset T.
+Bytes JdlzInput(std::uint32_t outputSize, const Bytes& stream)
+{
+    Bytes input = Join({Text("JDLZ"), {2, 0, 0, 0}, Bytes(8, 0), stream});
+    PutLe32(input, 8, outputSize);
+    PutLe32(input, 12, static_cast<std::uint32_t>(input.size()));
+    return input;
+}
+
+struct Decoded {
+    std::uint32_t result;
+    Bytes output;  // the S bytes of the output buffer after the call
+    Bytes guard;   // the bytes behind them
+};
+
+Decoded Decode(const Bytes& input, std::uint32_t outputSize)
+{
+    Bytes buffer(outputSize + kGuardSize, kUntouched);
+    const std::uint32_t result = DecompressJdlz(input.data(), buffer.data());
+    return {result, Bytes(buffer.begin(), buffer.begin() + outputSize),
+            Bytes(buffer.begin() + outputSize, buffer.end())};
+}
+
+struct StreamCase {
+    const char* name;
+    std::uint32_t outputSize;
+    Bytes stream;    // from the first flag byte on
+    bool succeeds;   // result S, otherwise 0
+    Bytes expected;  // all S bytes of the output afterwards
+};
+
+// Near match b0 b1: (count high nibble << 4 | distance - 1), count low byte; count = L - 3.
+// Far match b0 b1: (distance count high bits << 5 | L - 3), distance count low byte;
+// distance count = D - 17.
+const Bytes kAbc = {0x08, 0x01, 'A', 'B', 'C', 0x02, 0x03, 'X'};
+const Bytes kAbcOneByteMatch = {0x08, 0x01, 'A', 'B', 'C', 0x00, 0x00, 'X'};
+
+// Sixteen literals, eight near matches (D = 16, L = 3), then the due flags1 byte 01 and the
+// due flags2 byte 00: one far match 00 00 (L = 3, D = 17). Swapped, flags1 = 00 makes the
+// last two bytes literals.
+Bytes RefillStream(std::uint8_t nextFlags1, std::uint8_t nextFlags2)
+{
+    Bytes stream = Join({{0x00, 0xFF}, Text("ABCDEFGH"), {0x00}, Text("IJKLMNOP"), {0xFF}});
+    for (int i = 0; i < 8; ++i) {
+        stream.insert(stream.end(), {0x0F, 0x00});
+    }
+    return Join({stream, {nextFlags1, nextFlags2, 0x00, 0x00}});
+}
+
+// A literal and eight near matches 00 00 (D = 1, L = 3): nine tokens, so flags1 is refilled
+// after the eighth, and flags2 is due after the ninth.
+Bytes EightMatchesAfterLiteral()
+{
+    Bytes stream = {0xFE, 0xFF, 'A'};
+    for (int i = 0; i < 7; ++i) {
+        stream.insert(stream.end(), {0x00, 0x00});
+    }
+    return Join({stream, {0x01, 0x00, 0x00}});
+}
+
+const Bytes kRefilled = Join({Text("ABCDEFGHIJKLMNOP"), Text("ABCDEFGHIJKLMNOPABCDEFGH")});
+
+std::vector<StreamCase> StreamCases()
+{
+    return {
+        {"worked stream ABCABCABCX", 10, kAbc, true, Text("ABCABCABCX")},
+        {"output longer than S is cut inside a match", 5, kAbc, true, Text("ABCAB")},
+        {"S = 2: C dropped, match beyond S, X dropped", 2, kAbcOneByteMatch, true, Text("AB")},
+        {"S = 0 writes nothing and fails", 0, {0x00, 0x00, 'A', 'B'}, false, {}},
+        {"a dropped literal does not advance out", 1, {0x04, 0x01, 'A', 'B', 0x01, 0x00}, false,
+         Text("A")},
+        {"fewer bytes than S leave the rest untouched", 12, kAbc, true,
+         Join({Text("ABCABCABCX"), Repeat(kUntouched, 2)})},
+        {"T = 18: flag bytes only", 4, {0x00, 0x00}, true, Repeat(kUntouched, 4)},
+        {"T = 17", 4, {0x00}, false, Repeat(kUntouched, 4)},
+        {"T = 16", 4, {}, false, Repeat(kUntouched, 4)},
+        {"overlapping near match 00 00 after A", 5, {0x02, 0x01, 'A', 0x00, 0x00}, true,
+         Join({Text("AAAA"), {kUntouched}})},
+        {"largest near match F0 FF: L 4098, D 1", 4100, {0x02, 0x01, 'Z', 0xF0, 0xFF}, true,
+         Join({Repeat('Z', 4099), {kUntouched}})},
+        // F A R, a dot, a near match of 274 dots (10 0F), then far 20 05: L 3, D 278.
+        {"far match 20 05: L 3, D 278", 282,
+         {0x30, 0x01, 'F', 'A', 'R', '.', 0x10, 0x0F, 0x20, 0x05}, true,
+         Join({Text("FAR"), Repeat('.', 275), Text("FAR"), {kUntouched}})},
+        // 34 Y (Y, near 00 1E), 2030 X (X, near 70 EA), then far FF FF: L 34, D 2064.
+        {"largest far match FF FF: L 34, D 2064", 2099,
+         {0x1A, 0x03, 'Y', 0x00, 0x1E, 'X', 0x70, 0xEA, 0xFF, 0xFF}, true,
+         Join({Repeat('Y', 34), Repeat('X', 2030), Repeat('Y', 34), {kUntouched}})},
+        {"far match while out is 5", 8, {0x20, 0x00, 'a', 'b', 'c', 'd', 'e', 0x00, 0x00}, false,
+         Join({Text("abcde"), Repeat(kUntouched, 3)})},
+        {"far match at D = out = 17", 21,
+         Join({{0x00, 0x00}, Text("ABCDEFGH"), {0x00}, Text("IJKLMNOP"), {0x02},
+               Text("Q"), {0x00, 0x00}}),
+         true, Join({Text("ABCDEFGHIJKLMNOPQABC"), {kUntouched}})},
+        {"near match with D 2 while out is 1", 4, {0x02, 0x01, 'A', 0x01, 0x00}, false,
+         Join({Text("A"), Repeat(kUntouched, 3)})},
+        {"stream ends after a match's first byte", 4, {0x02, 0x01, 'A', 0x00}, false,
+         Join({Text("A"), Repeat(kUntouched, 3)})},
+        {"refill order: flags1 byte, then flags2 byte", 44, RefillStream(0x01, 0x00), true,
+         Join({kRefilled, Text("HIJ"), {kUntouched}})},
+        {"refill order: the same bytes swapped", 44, RefillStream(0x00, 0x01), true,
+         Join({kRefilled, {0x00, 0x00}, Repeat(kUntouched, 2)})},
+        {"eight literals and the due flags1 byte", 9,
+         Join({{0x00, 0x00}, Text("ABCDEFGH"), {0x00}}), true,
+         Join({Text("ABCDEFGH"), {kUntouched}})},
+        {"eight literals, due flags1 byte missing", 9, Join({{0x00, 0x00}, Text("ABCDEFGH")}),
+         false, Join({Text("ABCDEFGH"), {kUntouched}})},
+        {"eighth match and the due flags2 byte", 26, Join({EightMatchesAfterLiteral(), {0x00}}),
+         true, Join({Repeat('A', 25), {kUntouched}})},
+        {"eighth match, due flags2 byte missing", 26, EightMatchesAfterLiteral(), false,
+         Join({Repeat('A', 25), {kUntouched}})},
+    };
+}
+
+TEST(DecompressJdlz, DecodesStreams)
+{
+    for (const StreamCase& c : StreamCases()) {
+        SCOPED_TRACE(c.name);
+        const Decoded decoded = Decode(JdlzInput(c.outputSize, c.stream), c.outputSize);
+        EXPECT_EQ(decoded.result, c.succeeds ? c.outputSize : 0u);
+        EXPECT_EQ(decoded.output, c.expected);
+        EXPECT_EQ(decoded.guard, Repeat(kUntouched, kGuardSize)) << "written at or past S";
+    }
+}
+
+struct HeaderCase {
+    const char* name;
+    std::size_t offset;
+    std::uint8_t value;
+    bool succeeds;
+};
+
+const HeaderCase kHeaderCases[] = {
+    {"magic JDLY", 3, 'Y', false},
+    {"magic jDLZ", 0, 'j', false},
+    {"format byte 1", 4, 1, false},
+    {"format byte 3", 4, 3, false},
+    {"header byte 5", 5, 0xFF, true},
+    {"header byte 6", 6, 0x12, true},
+    {"header byte 7", 7, 0x80, true},
+};
+
+TEST(DecompressJdlz, ChecksOnlyMagicAndFormatByte)
+{
+    for (const HeaderCase& c : kHeaderCases) {
+        SCOPED_TRACE(c.name);
+        Bytes input = JdlzInput(10, kAbc);
+        input[c.offset] = c.value;
+        const Decoded decoded = Decode(input, 10);
+        EXPECT_EQ(decoded.result, c.succeeds ? 10u : 0u);
+        EXPECT_EQ(decoded.output, c.succeeds ? Text("ABCABCABCX") : Repeat(kUntouched, 10));
+    }
+}
+
+// A bad header is refused before T is looked at: the buffer may be as short as the header.
+TEST(DecompressJdlz, WrongHeaderReadsNoFurther)
+{
+    Bytes input = JdlzInput(10, {});
+    input[4] = 1;
+    PutLe32(input, 12, 1000);
+    EXPECT_EQ(Decode(input, 10).output, Repeat(kUntouched, 10));
+}
+
+// Dropped match bytes still count: after more than 4 GiB of them, a far match must still
+// find its distance within the output, as it would were the output position unbounded.
+TEST(DecompressJdlz, OutputPositionPastSDoesNotWrap)
+{
+    // A literal, then near matches only (every flag bit 1), whose lengths add up to
+    // 1 + 1048064 * 4098 + 1028 = 2^32 + 5 output positions, then a far match with D 17.
+    Bytes stream = {0xFE, 0xFF, 'A'};
+    int flags1Left = 7;
+    int flags2Left = 8;
+    std::size_t flags2At = 1;
+    auto addMatch = [&](std::uint8_t b0, std::uint8_t b1) {
+        stream.insert(stream.end(), {b0, b1});
+        if (--flags1Left == 0) {
+            stream.push_back(0xFF);
+            flags1Left = 8;
+        }
+        if (--flags2Left == 0) {
+            flags2At = stream.size();
+            stream.push_back(0xFF);
+            flags2Left = 8;
+        }
+    };
+    for (int i = 0; i < 1048064; ++i) {
+        addMatch(0xF0, 0xFF);
+    }
+    addMatch(0x40, 0x01);
+    const int farBit = 8 - flags2Left;
+    stream[flags2At] = static_cast<std::uint8_t>(stream[flags2At] & ~(1u << farBit));
+    addMatch(0x00, 0x00);
+
+    const Decoded decoded = Decode(JdlzInput(1, stream), 1);
+    EXPECT_EQ(decoded.result, 1u);
+    EXPECT_EQ(decoded.output, Text("A"));
+    EXPECT_EQ(decoded.guard, Repeat(kUntouched, kGuardSize));
+}
+
+}  // namespace
