@@ -1,0 +1,332 @@
+#include "tests/app/setup_driver.h"
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <cstdint>
+
+namespace {
+
+constexpr DWORD kPollInterval = 20;
+
+// Polls `found` until it returns a window or the timeout passes.
+template <typename Find>
+HWND PollForWindow(DWORD timeout, Find found)
+{
+    const ULONGLONG deadline = GetTickCount64() + timeout;
+    for (;;) {
+        if (HWND window = found())
+            return window;
+        if (GetTickCount64() >= deadline)
+            return nullptr;
+        Sleep(kPollInterval);
+    }
+}
+
+bool BelongsTo(HWND window, const SetupProcess& process)
+{
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    return owner == process.Id();
+}
+
+HWND FindVisibleWindow(const SetupProcess& process, const char* className)
+{
+    for (HWND window = FindWindowExA(nullptr, nullptr, className, nullptr); window != nullptr;
+         window = FindWindowExA(nullptr, window, className, nullptr))
+        if (BelongsTo(window, process) && IsWindowVisible(window))
+            return window;
+    return nullptr;
+}
+
+} // namespace
+
+SetupProcess::SetupProcess(const std::string& executable)
+{
+    const std::string folder = executable.substr(0, executable.find_last_of('\\') + 1);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(executable.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.c_str(), &startup, &info_))
+        info_ = {};
+}
+
+SetupProcess::~SetupProcess()
+{
+    if (!Started())
+        return;
+    if (IsRunning()) {
+        TerminateProcess(info_.hProcess, 1);
+        WaitForSingleObject(info_.hProcess, kDialogTimeout);
+    }
+    CloseHandle(info_.hThread);
+    CloseHandle(info_.hProcess);
+}
+
+bool SetupProcess::WaitForExit(DWORD timeout, DWORD& exitCode)
+{
+    if (WaitForSingleObject(info_.hProcess, timeout) != WAIT_OBJECT_0) {
+        TerminateProcess(info_.hProcess, 1);
+        WaitForSingleObject(info_.hProcess, kDialogTimeout);
+        return false;
+    }
+    return GetExitCodeProcess(info_.hProcess, &exitCode) != 0;
+}
+
+bool SetupProcess::IsRunning() const
+{
+    return WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+LPARAM SetupProcess::Allocate(std::size_t size)
+{
+    return reinterpret_cast<LPARAM>(
+            VirtualAllocEx(info_.hProcess, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+}
+
+bool SetupProcess::WriteMemory(LPARAM address, const void* bytes, std::size_t size)
+{
+    SIZE_T written = 0;
+    return WriteProcessMemory(info_.hProcess, reinterpret_cast<void*>(address), bytes, size,
+                              &written) != 0 &&
+           written == size;
+}
+
+bool SetupProcess::ReadMemory(LPARAM address, void* bytes, std::size_t size) const
+{
+    SIZE_T read = 0;
+    return ReadProcessMemory(info_.hProcess, reinterpret_cast<const void*>(address), bytes, size,
+                             &read) != 0 &&
+           read == size;
+}
+
+LPARAM SetupProcess::WriteString(const std::string& text)
+{
+    const LPARAM address = Allocate(text.size() + 1);
+    return address != 0 && WriteMemory(address, text.c_str(), text.size() + 1) ? address : 0;
+}
+
+HWND WaitForWindow(const SetupProcess& process, const char* className, DWORD timeout)
+{
+    return PollForWindow(timeout, [&] { return FindVisibleWindow(process, className); });
+}
+
+HWND WaitForMainWindow(const SetupProcess& process)
+{
+    return WaitForWindow(process, "TarvexBV", kStartTimeout);
+}
+
+HWND WaitForDialog(const SetupProcess& process, DWORD timeout)
+{
+    return WaitForWindow(process, "#32770", timeout);
+}
+
+bool WaitUntilIdle(HWND window, DWORD timeout)
+{
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, timeout, &result) != 0;
+}
+
+bool WaitUntilGone(HWND window, DWORD timeout)
+{
+    const ULONGLONG deadline = GetTickCount64() + timeout;
+    while (IsWindow(window)) {
+        if (GetTickCount64() >= deadline)
+            return false;
+        Sleep(kPollInterval);
+    }
+    return true;
+}
+
+std::string ClassOf(HWND window)
+{
+    char name[256] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+std::string TextOf(HWND window)
+{
+    char text[8192] = {};
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                        SMTO_NORMAL, kDialogTimeout, &copied);
+    return text;
+}
+
+std::vector<HWND> ChildrenInOrder(HWND window)
+{
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
+    return children;
+}
+
+std::vector<HWND> Descendants(HWND window)
+{
+    std::vector<HWND> all;
+    for (HWND child : ChildrenInOrder(window)) {
+        all.push_back(child);
+        const std::vector<HWND> below = Descendants(child);
+        all.insert(all.end(), below.begin(), below.end());
+    }
+    return all;
+}
+
+DialogSeen DescribeDialog(HWND dialog)
+{
+    DialogSeen seen;
+    seen.caption = TextOf(dialog);
+    seen.owner = GetWindow(dialog, GW_OWNER);
+    std::vector<int> buttons;
+    for (HWND child : Descendants(dialog)) {
+        const std::string childClass = ClassOf(child);
+        const bool visible = IsWindowVisible(child) != 0;
+        if (childClass == "SysTreeView32")
+            seen.isFolderDialog = true;
+        else if (childClass == "Button" && visible)
+            buttons.push_back(GetDlgCtrlID(child));
+        else if (childClass == "Static" && visible) {
+            if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+                seen.informationIcon = true;
+            else
+                seen.labels.push_back(TextOf(child));
+        }
+    }
+    seen.okButtonOnly = buttons.size() == 1 && buttons[0] == IDOK;
+    if (!seen.isFolderDialog)
+        seen.text = TextOf(GetDlgItem(dialog, 0xFFFF));
+    return seen;
+}
+
+bool AnswerDialog(HWND dialog, int command)
+{
+    PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(command), 0);
+    return WaitUntilGone(dialog);
+}
+
+std::string SelectedTreeItemText(SetupProcess& process, HWND tree)
+{
+    DWORD_PTR selected = 0;
+    if (SendMessageTimeoutA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0, SMTO_NORMAL, kDialogTimeout,
+                            &selected) == 0 ||
+        selected == 0)
+        return std::string();
+    // The item record and its text buffer must live in the tree's own process.
+    struct RemoteItem {
+        TVITEMA item;
+        char text[MAX_PATH];
+    } remote = {};
+    const LPARAM address = process.Allocate(sizeof remote);
+    if (address == 0)
+        return std::string();
+    remote.item.mask = TVIF_TEXT;
+    remote.item.hItem = reinterpret_cast<HTREEITEM>(selected);
+    remote.item.pszText = reinterpret_cast<RemoteItem*>(address)->text;
+    remote.item.cchTextMax = MAX_PATH;
+    DWORD_PTR result = 0;
+    if (!process.WriteMemory(address, &remote, sizeof remote) ||
+        SendMessageTimeoutA(tree, TVM_GETITEMA, 0, address, SMTO_NORMAL, kDialogTimeout,
+                            &result) == 0 ||
+        !process.ReadMemory(address, &remote, sizeof remote))
+        return std::string();
+    remote.text[MAX_PATH - 1] = '\0';
+    return remote.text;
+}
+
+bool ChooseFolder(SetupProcess& process, HWND dialog, const std::string& folder)
+{
+    HWND tree = nullptr;
+    for (HWND child : Descendants(dialog))
+        if (ClassOf(child) == "SysTreeView32")
+            tree = child;
+    const LPARAM remoteFolder = process.WriteString(folder);
+    if (tree == nullptr || remoteFolder == 0)
+        return false;
+    // The dialog fills its tree once it is active, and that resets the selection: select
+    // until the folder stays selected.
+    const std::string name = folder.substr(folder.find_last_of('\\') + 1);
+    const ULONGLONG deadline = GetTickCount64() + kDialogTimeout;
+    int settled = 0;
+    while (settled < 2) {
+        if (GetTickCount64() >= deadline)
+            return false;
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(dialog, BFFM_SETSELECTIONA, TRUE, remoteFolder, SMTO_NORMAL,
+                            kDialogTimeout, &result);
+        Sleep(100);
+        settled = SelectedTreeItemText(process, tree) == name ? settled + 1 : 0;
+    }
+    return AnswerDialog(dialog, IDOK);
+}
+
+void ClickButton(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
+
+COLORREF ClientImage::At(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return CLR_INVALID;
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)];
+}
+
+bool ClientImage::Contains(const RECT& area, COLORREF colour) const
+{
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            if (At(x, y) == colour)
+                return true;
+    return false;
+}
+
+ClientImage CaptureClient(HWND window)
+{
+    ClientImage image;
+    RECT client = {};
+    GetClientRect(window, &client);
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    image.width = client.right;
+    image.height = client.bottom;
+    if (image.width <= 0 || image.height <= 0)
+        return image;
+
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, image.width, image.height);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, image.width, image.height, screen, origin.x, origin.y, SRCCOPY);
+    SelectObject(memory, previous);
+
+    BITMAPINFO format = {};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = image.width;
+    format.bmiHeader.biHeight = -image.height; // top row first
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    std::vector<std::uint32_t> bgra(static_cast<std::size_t>(image.width) *
+                                    static_cast<std::size_t>(image.height));
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(image.height), bgra.data(), &format,
+              DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+
+    image.pixels.reserve(bgra.size());
+    for (std::uint32_t pixel : bgra)
+        image.pixels.push_back(RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF));
+    return image;
+}
+
+ClientImage WaitForClientPixel(HWND window, int x, int y, COLORREF expected, DWORD timeout)
+{
+    const ULONGLONG deadline = GetTickCount64() + timeout;
+    for (;;) {
+        ClientImage image = CaptureClient(window);
+        if (image.At(x, y) == expected || GetTickCount64() >= deadline)
+            return image;
+        Sleep(kPollInterval);
+    }
+}

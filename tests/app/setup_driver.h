@@ -1,0 +1,90 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// Drives a real setup.exe from outside, as a user would: through its windows only.
+
+// Bounds of every wait. A start under Wine takes one to three seconds.
+constexpr DWORD kStartTimeout = 10000;
+constexpr DWORD kDialogTimeout = 5000;
+
+// A setup.exe that a test started. The destructor ends it if it still runs, so that a test
+// that fails halfway never leaves it behind.
+class SetupProcess {
+public:
+    explicit SetupProcess(const std::string& executable);
+    ~SetupProcess();
+    SetupProcess(const SetupProcess&) = delete;
+    SetupProcess& operator=(const SetupProcess&) = delete;
+
+    bool Started() const { return info_.hProcess != nullptr; }
+    DWORD Id() const { return info_.dwProcessId; }
+    // True with the exit code when the process ended within the timeout; otherwise ends it
+    // and returns false.
+    bool WaitForExit(DWORD timeout, DWORD& exitCode);
+    bool IsRunning() const;
+    // Memory inside the process, for messages whose parameters point into it: its address
+    // there, or 0 on failure. It goes with the process.
+    LPARAM Allocate(std::size_t size);
+    bool WriteMemory(LPARAM address, const void* bytes, std::size_t size);
+    bool ReadMemory(LPARAM address, void* bytes, std::size_t size) const;
+    LPARAM WriteString(const std::string& text); // a copy with its NUL
+
+private:
+    PROCESS_INFORMATION info_ = {};
+};
+
+// The visible top-level window of this class that belongs to the process; null on timeout.
+HWND WaitForWindow(const SetupProcess& process, const char* className, DWORD timeout);
+HWND WaitForMainWindow(const SetupProcess& process);
+// The next visible dialog (message box or folder dialog) of the process; null on timeout.
+HWND WaitForDialog(const SetupProcess& process, DWORD timeout = kDialogTimeout);
+// Waits until the main window's thread has handled everything sent or posted before.
+bool WaitUntilIdle(HWND window, DWORD timeout = kDialogTimeout);
+// True when the window is gone within the timeout.
+bool WaitUntilGone(HWND window, DWORD timeout = kDialogTimeout);
+
+std::string ClassOf(HWND window);
+std::string TextOf(HWND window); // WM_GETTEXT, so it reads edit controls of other processes
+std::vector<HWND> ChildrenInOrder(HWND window);
+std::vector<HWND> Descendants(HWND window);
+
+// What a dialog of the process showed.
+struct DialogSeen {
+    bool isFolderDialog = false;
+    std::string caption;
+    std::string text;            // a message box's text
+    std::vector<std::string> labels; // the static texts of a folder dialog
+    HWND owner = nullptr;
+    bool informationIcon = false;    // a visible icon beside the text
+    bool okButtonOnly = false;       // exactly one visible button, and it is IDOK
+};
+DialogSeen DescribeDialog(HWND dialog);
+
+// Posts the command to the dialog and waits until it is gone.
+bool AnswerDialog(HWND dialog, int command);
+// The text of the selected item of a tree view of the process.
+std::string SelectedTreeItemText(SetupProcess& process, HWND tree);
+// Selects the folder (a C:\ path) in the folder dialog and confirms it.
+bool ChooseFolder(SetupProcess& process, HWND dialog, const std::string& folder);
+// A user's click: the button handles it itself and notifies its parent.
+void ClickButton(HWND button);
+
+// What the screen shows of a window's client area, read back from the screen itself.
+struct ClientImage {
+    int width = 0;
+    int height = 0;
+    std::vector<COLORREF> pixels; // row by row from the top
+
+    COLORREF At(int x, int y) const;
+    // True when some pixel of the rectangle (client coordinates) has the colour.
+    bool Contains(const RECT& area, COLORREF colour) const;
+};
+ClientImage CaptureClient(HWND window);
+// Captures until the pixel at (x, y) has the expected colour or the timeout passes; returns
+// the last capture.
+ClientImage WaitForClientPixel(HWND window, int x, int y, COLORREF expected,
+                               DWORD timeout = kDialogTimeout);

@@ -1,0 +1,401 @@
+// End-to-end tests of the real setup.exe: each test copies it into a fresh folder with its
+// own mod package and game folder, starts it, and drives it through its windows only.
+#include "tests/app/setup_driver.h"
+#include "tests/app/setup_fixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+constexpr int kInstall = 200;
+constexpr int kRestore = 201;
+constexpr int kReadme = 202;
+constexpr int kSummary = 203;
+constexpr int kAbout = 204;
+
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kButtonFace = RGB(40, 40, 160);
+constexpr COLORREF kPressedFace = RGB(255, 40, 40);
+
+constexpr char kAboutText[] = "Tarvex:Drovan Car Setup\r\n"
+                              "author: kelvrin\r\n"
+                              "email: kelvrin@example.com\r\n"
+                              "www: http://www.example.com/";
+
+// setup.exe started from a fixture, with its main window found and start-up finished.
+struct RunningSetup {
+    explicit RunningSetup(const SetupFixture& fixture) : process(fixture.executable)
+    {
+        EXPECT_TRUE(process.Started()) << "cannot start " << fixture.executable;
+        if (process.Started())
+            mainWindow = WaitForMainWindow(process);
+        EXPECT_NE(mainWindow, nullptr) << "no main window";
+    }
+
+    HWND Control(int id) const { return GetDlgItem(mainWindow, id); }
+
+    // Waits for the next dialog, describes it and closes it with `answer`.
+    DialogSeen AnswerNextDialog(int answer = IDOK)
+    {
+        HWND dialog = WaitForDialog(process);
+        if (dialog == nullptr) {
+            ADD_FAILURE() << "no dialog appeared";
+            return DialogSeen();
+        }
+        DialogSeen seen = DescribeDialog(dialog);
+        EXPECT_TRUE(AnswerDialog(dialog, answer)) << "the dialog did not close";
+        return seen;
+    }
+
+    // Closes the window as its close box does; the exit code, or -1 when it did not end.
+    long CloseAndWait()
+    {
+        PostMessageA(mainWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
+        DWORD exitCode = 0;
+        if (!process.WaitForExit(kDialogTimeout, exitCode))
+            return -1;
+        return static_cast<long>(exitCode);
+    }
+
+    SetupProcess process;
+    HWND mainWindow = nullptr;
+};
+
+// Stops the test when start-up did not give a main window.
+#define ASSERT_RUNNING(setup) ASSERT_NE((setup).mainWindow, nullptr)
+
+void ExpectInformationBox(const DialogSeen& seen, const std::string& text,
+                          const std::string& caption, HWND owner)
+{
+    EXPECT_FALSE(seen.isFolderDialog) << "a folder dialog instead of \"" << text << "\"";
+    EXPECT_EQ(seen.text, text);
+    EXPECT_EQ(seen.caption, caption);
+    EXPECT_EQ(seen.owner, owner);
+    EXPECT_TRUE(seen.informationIcon);
+    EXPECT_TRUE(seen.okButtonOnly);
+}
+
+Bytes Slice(const Bytes& bytes, std::size_t offset, std::size_t count)
+{
+    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                 bytes.begin() + static_cast<std::ptrdiff_t>(offset + count));
+}
+
+// `target` with `block` written over it at `offset`.
+Bytes Overwritten(Bytes target, std::size_t offset, const Bytes& block)
+{
+    std::copy(block.begin(), block.end(), target.begin() + static_cast<std::ptrdiff_t>(offset));
+    return target;
+}
+
+RECT Area(int x, int y, int width, int height) { return RECT{x, y, x + width, y + height}; }
+
+TEST(SetupWindow, StartsWithTheSummaryOfTheMod)
+{
+    const SetupFixture fixture = MakeSetupFixture("summary", FixtureModIni());
+    RunningSetup setup(fixture);
+    ASSERT_RUNNING(setup);
+    ASSERT_TRUE(WaitUntilIdle(setup.mainWindow)) << "the message loop does not run";
+
+    EXPECT_EQ(TextOf(setup.Control(kSummary)),
+              std::string("Mod: Shadow GT by: Jo\r\nReplace car: ") + kCarDisplayName);
+    EXPECT_TRUE(setup.process.IsRunning());
+    EXPECT_EQ(setup.CloseAndWait(), 0);
+}
+
+TEST(SetupWindow, MainWindowHasItsClassTitlePlaceAndControls)
+{
+    const SetupFixture fixture = MakeSetupFixture("layout", FixtureModIni());
+    RunningSetup setup(fixture);
+    ASSERT_RUNNING(setup);
+    ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
+    HWND window = setup.mainWindow;
+
+    EXPECT_EQ(ClassOf(window), "TarvexBV");
+    EXPECT_EQ(TextOf(window), "Tarvex:Drovan Car Setup v3.0 by kelvrin");
+    EXPECT_EQ(GetClassLongA(window, GCL_STYLE), static_cast<DWORD>(CS_DBLCLKS));
+    const DWORD style = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
+    EXPECT_EQ(style & (WS_SYSMENU | WS_CAPTION), DWORD(WS_SYSMENU | WS_CAPTION));
+    EXPECT_EQ(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME | WS_CHILD | WS_POPUP),
+              DWORD(0));
+    EXPECT_EQ(GetAncestor(window, GA_PARENT), GetDesktopWindow());
+
+    RECT desktop = {};
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    ASSERT_EQ(desktop.right, 1366) << "the test screen is 1366 x 768";
+    ASSERT_EQ(desktop.bottom, 768) << "the test screen is 1366 x 768";
+    RECT outer = {};
+    GetWindowRect(window, &outer);
+    EXPECT_EQ(outer.left, 423);
+    EXPECT_EQ(outer.top, 229);
+    EXPECT_EQ(outer.right - outer.left, 520);
+    EXPECT_EQ(outer.bottom - outer.top, 310);
+
+    struct Expected {
+        const char* className;
+        const char* text;
+        int id;
+        RECT place; // client coordinates of the main window
+        LONG style;
+    };
+    const Expected controls[] = {
+            {"Button", "Readme", kReadme, Area(370, 5, 140, 30), 0x5000000B},
+            {"Button", "About", kAbout, Area(370, 40, 140, 30), 0x5000000B},
+            {"Button", "Install", kInstall, Area(5, 5, 140, 30), 0x5000000B},
+            {"Button", "Restore original", kRestore, Area(5, 40, 140, 30), 0x5000000B},
+            {"Edit", "", kSummary, Area(0, 250, 520, 70), 0x50000804},
+    };
+    const std::vector<HWND> children = ChildrenInOrder(window);
+    ASSERT_EQ(children.size(), std::size(controls));
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        SCOPED_TRACE(controls[i].text);
+        HWND child = children[i];
+        EXPECT_STRCASEEQ(ClassOf(child).c_str(), controls[i].className);
+        EXPECT_EQ(GetDlgCtrlID(child), controls[i].id);
+        if (controls[i].id != kSummary) {
+            EXPECT_EQ(TextOf(child), controls[i].text);
+        }
+        EXPECT_EQ(GetWindowLongA(child, GWL_STYLE), controls[i].style);
+        EXPECT_EQ(GetWindowLongA(child, GWL_EXSTYLE) & ~WS_EX_NOPARENTNOTIFY, 0);
+        RECT place = {};
+        GetWindowRect(child, &place);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
+        EXPECT_EQ(place.left, controls[i].place.left);
+        EXPECT_EQ(place.top, controls[i].place.top);
+        EXPECT_EQ(place.right, controls[i].place.right);
+        EXPECT_EQ(place.bottom, controls[i].place.bottom);
+    }
+    EXPECT_EQ(setup.CloseAndWait(), 0);
+}
+
+TEST(SetupWindow, RefusedStartShowsTheReasonOverTheWindowAndEnds)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const SetupFixture&)> spoil;
+        std::function<std::string(const SetupFixture&)> text;
+        const char* caption;
+    };
+    const Case cases[] = {
+            {"missing_readme",
+             [](const SetupFixture& f) { DeleteFileA((f.modFolder + "README.TXT").c_str()); },
+             [](const SetupFixture& f) { return "Failed to open file: " + f.modFolder + "README.TXT"; },
+             ""},
+            {"no_car_folder",
+             [](const SetupFixture& f) {
+                 WriteFileText(f.modFolder + "MOD.INI", ModIniText(nullptr, "Shadow GT", "Jo", "shadow"));
+             },
+             [](const SetupFixture&) { return std::string("Car folder in mod.ini is not set."); },
+             "ERROR"},
+            {"foreign_configuration",
+             [](const SetupFixture& f) { WriteFileText(f.modFolder + "shadow.drovan", std::string(40, 'x')); },
+             [](const SetupFixture&) { return std::string("shadow.drovan:\r\nInvalid file type."); },
+             ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SetupFixture fixture = MakeSetupFixture(c.name, FixtureModIni());
+        c.spoil(fixture);
+        RunningSetup setup(fixture);
+        ASSERT_RUNNING(setup);
+
+        HWND box = WaitForDialog(setup.process);
+        ASSERT_NE(box, nullptr) << "no message box";
+        EXPECT_TRUE(IsWindowVisible(setup.mainWindow)) << "the window is shown before the box";
+        EXPECT_EQ(TextOf(setup.Control(kSummary)), "");
+        ExpectInformationBox(DescribeDialog(box), c.text(fixture), c.caption, setup.mainWindow);
+
+        ASSERT_TRUE(AnswerDialog(box, IDOK));
+        DWORD exitCode = 1;
+        ASSERT_TRUE(setup.process.WaitForExit(kDialogTimeout, exitCode))
+                << "still running after the refusal";
+        EXPECT_EQ(exitCode, 0u);
+    }
+}
+
+TEST(SetupWindow, InstallThroughTheFolderDialogThenRestoreWithoutIt)
+{
+    const SetupFixture fixture = MakeSetupFixture("install_restore", FixtureModIni());
+    RunningSetup setup(fixture);
+    ASSERT_RUNNING(setup);
+    ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
+
+    ClickButton(setup.Control(kInstall));
+    HWND dialog = WaitForDialog(setup.process);
+    ASSERT_NE(dialog, nullptr) << "no folder dialog";
+    const DialogSeen browse = DescribeDialog(dialog);
+    ASSERT_TRUE(browse.isFolderDialog) << browse.text;
+    EXPECT_EQ(browse.owner, setup.mainWindow);
+    EXPECT_THAT(browse.labels, testing::Contains("Locate Tarvex:Drovan main folder"));
+    ASSERT_TRUE(ChooseFolder(setup.process, dialog, fixture.game.substr(0, fixture.game.size() - 1)));
+    ExpectInformationBox(setup.AnswerNextDialog(), "Mod installed successfully.", "",
+                         setup.mainWindow);
+
+    // The mod's files and record are in the game; the originals are kept beside them.
+    const std::size_t record = fixture.recordPosition;
+    const Bytes& mod = fixture.modRecord;
+    Bytes installed = Overwritten(fixture.originalGlobal, record + 16, Slice(mod, 0, 64));
+    installed = Overwritten(installed, record + 296, Slice(mod, 64, 6));
+    installed = Overwritten(installed, record + 310, Slice(mod, 70, 6));
+    EXPECT_EQ(ReadFileBytes(fixture.globalMemoryFile), installed);
+    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "GEOMETRY.BIN"), fixture.modGeometry);
+    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "TEXTURES.BIN"), fixture.modTextures);
+    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "GEOMETRY.BIN.BAK"), fixture.originalGeometry);
+    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "TEXTURES.BIN.BAK"), fixture.originalTextures);
+    Bytes backup = Slice(fixture.originalGlobal, record + 16, 64);
+    const Bytes extraA = Slice(fixture.originalGlobal, record + 296, 6);
+    const Bytes extraB = Slice(fixture.originalGlobal, record + 310, 6);
+    backup.insert(backup.end(), extraA.begin(), extraA.end());
+    backup.insert(backup.end(), extraB.begin(), extraB.end());
+    backup.resize(84, 0); // the mod's extra switch 0, then four zero bytes
+    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "CARSETUP_UNINSTALL"), backup);
+
+    // The folder is known now: Restore original asks for nothing.
+    ClickButton(setup.Control(kRestore));
+    ExpectInformationBox(setup.AnswerNextDialog(), "Mod uninstalled successfully.", "",
+                         setup.mainWindow);
+
+    EXPECT_EQ(ReadFileBytes(fixture.globalMemoryFile), fixture.originalGlobal);
+    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "GEOMETRY.BIN"), fixture.originalGeometry);
+    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "TEXTURES.BIN"), fixture.originalTextures);
+    EXPECT_FALSE(FileExists(fixture.carFolder + "GEOMETRY.BIN.BAK"));
+    EXPECT_FALSE(FileExists(fixture.carFolder + "TEXTURES.BIN.BAK"));
+    EXPECT_EQ(setup.CloseAndWait(), 0);
+}
+
+TEST(SetupWindow, CancelledFolderDialogChangesNothingAndRestoreAsksAgain)
+{
+    const SetupFixture fixture = MakeSetupFixture("cancel", FixtureModIni());
+    RunningSetup setup(fixture);
+    ASSERT_RUNNING(setup);
+    ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
+
+    for (int command : {kInstall, kRestore}) {
+        SCOPED_TRACE(command);
+        ClickButton(setup.Control(command));
+        EXPECT_TRUE(setup.AnswerNextDialog(IDCANCEL).isFolderDialog);
+        ExpectInformationBox(setup.AnswerNextDialog(), "Installation canceled.", "",
+                             setup.mainWindow);
+    }
+    EXPECT_EQ(ReadFileBytes(fixture.globalMemoryFile), fixture.originalGlobal);
+    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "GEOMETRY.BIN"), fixture.originalGeometry);
+    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "TEXTURES.BIN"), fixture.originalTextures);
+    EXPECT_FALSE(FileExists(fixture.carFolder + "GEOMETRY.BIN.BAK"));
+    EXPECT_FALSE(FileExists(fixture.carFolder + "CARSETUP_UNINSTALL"));
+    EXPECT_EQ(setup.CloseAndWait(), 0);
+}
+
+TEST(SetupWindow, AboutShowsFourLinesWithTheCaptionAbout)
+{
+    const SetupFixture fixture = MakeSetupFixture("about", FixtureModIni());
+    RunningSetup setup(fixture);
+    ASSERT_RUNNING(setup);
+    ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
+
+    ClickButton(setup.Control(kAbout));
+    ExpectInformationBox(setup.AnswerNextDialog(), kAboutText, "About", setup.mainWindow);
+    EXPECT_TRUE(setup.process.IsRunning());
+    EXPECT_EQ(setup.CloseAndWait(), 0);
+}
+
+TEST(SetupWindow, ClosingTheWindowEndsTheProcessWithExitCodeZero)
+{
+    const SetupFixture fixture = MakeSetupFixture("close", FixtureModIni());
+    RunningSetup setup(fixture);
+    ASSERT_RUNNING(setup);
+    ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
+
+    EXPECT_EQ(setup.CloseAndWait(), 0);
+    EXPECT_FALSE(IsWindow(setup.mainWindow));
+}
+
+TEST(SetupWindow, CommandsFromTheSummaryBoxAndUnknownIdsDoNothing)
+{
+    const SetupFixture fixture = MakeSetupFixture("commands", FixtureModIni());
+    RunningSetup setup(fixture);
+    ASSERT_RUNNING(setup);
+    ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
+    const std::string summary = TextOf(setup.Control(kSummary));
+    const LPARAM summaryBox = reinterpret_cast<LPARAM>(setup.Control(kSummary));
+
+    const WPARAM commands[] = {MAKEWPARAM(kSummary, EN_SETFOCUS), MAKEWPARAM(kSummary, EN_CHANGE),
+                               MAKEWPARAM(kSummary, EN_KILLFOCUS), MAKEWPARAM(kSummary, BN_CLICKED),
+                               0, 199, 205, 999, 0xFFFF, MAKEWPARAM(kInstall + 0x100, 0)};
+    for (WPARAM command : commands)
+        PostMessageA(setup.mainWindow, WM_COMMAND, command,
+                     LOWORD(command) == kSummary ? summaryBox : 0);
+    // Commands run in the order posted: had one of them opened anything, that would come
+    // before the About box.
+    PostMessageA(setup.mainWindow, WM_COMMAND, MAKEWPARAM(kAbout, BN_CLICKED), 0);
+    ExpectInformationBox(setup.AnswerNextDialog(), kAboutText, "About", setup.mainWindow);
+
+    EXPECT_EQ(TextOf(setup.Control(kSummary)), summary);
+    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "GEOMETRY.BIN"), fixture.originalGeometry);
+    EXPECT_EQ(setup.CloseAndWait(), 0);
+}
+
+// The Install button's corners and a point of its face away from the caption, in the
+// button's own coordinates.
+void ExpectButtonLooks(const ClientImage& image, const RECT& button, COLORREF face)
+{
+    EXPECT_EQ(image.At(button.left + 4, button.top + 4), face);
+    EXPECT_EQ(image.At(button.right - 5, button.bottom - 5), face);
+    for (POINT corner : {POINT{button.left, button.top}, POINT{button.right - 1, button.top},
+                         POINT{button.left, button.bottom - 1},
+                         POINT{button.right - 1, button.bottom - 1}})
+        EXPECT_EQ(image.At(corner.x, corner.y), kBlack) << corner.x << ", " << corner.y;
+    EXPECT_TRUE(image.Contains(button, kWhite)) << "no white caption";
+}
+
+TEST(SetupWindow, PaintsThePreviewPictureAndTheButtons)
+{
+    const SetupFixture fixture = MakeSetupFixture("paint", FixtureModIni());
+    RunningSetup setup(fixture);
+    ASSERT_RUNNING(setup);
+    ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
+    const RECT install = Area(5, 5, 140, 30);
+    const RECT readme = Area(370, 5, 140, 30);
+
+    ClientImage image = WaitForClientPixel(setup.mainWindow, install.left + 4, install.top + 4,
+                                           kButtonFace);
+    // The picture at its own size from the top-left corner, neither stretched nor moved.
+    EXPECT_EQ(image.At(0, 0), kPreviewColour);
+    EXPECT_EQ(image.At(kPreviewWidth - 1, kPreviewHeight - 1), kPreviewColour);
+    EXPECT_NE(image.At(kPreviewWidth + 8, kPreviewHeight + 8), kPreviewColour);
+    for (const RECT& button : {install, readme, Area(370, 40, 140, 30), Area(5, 40, 140, 30)})
+        ExpectButtonLooks(image, button, kButtonFace);
+
+    // Held down, a button turns red; let go, it is blue again.
+    HWND readmeButton = setup.Control(kReadme);
+    SendMessageTimeoutA(readmeButton, BM_SETSTATE, TRUE, 0, SMTO_NORMAL, kDialogTimeout, nullptr);
+    image = WaitForClientPixel(setup.mainWindow, readme.left + 4, readme.top + 4, kPressedFace);
+    ExpectButtonLooks(image, readme, kPressedFace);
+    ExpectButtonLooks(image, install, kButtonFace);
+    SendMessageTimeoutA(readmeButton, BM_SETSTATE, FALSE, 0, SMTO_NORMAL, kDialogTimeout, nullptr);
+    image = WaitForClientPixel(setup.mainWindow, readme.left + 4, readme.top + 4, kButtonFace);
+    ExpectButtonLooks(image, readme, kButtonFace);
+    EXPECT_EQ(setup.CloseAndWait(), 0);
+}
+
+TEST(SetupWindow, PaintsAPlainBackgroundWhenThePictureIsNoBitmap)
+{
+    const SetupFixture fixture = MakeSetupFixture("no_picture", FixtureModIni());
+    WriteFileText(fixture.modFolder + "VIEW.BMP", "not a picture");
+    RunningSetup setup(fixture);
+    ASSERT_RUNNING(setup);
+    ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
+
+    const COLORREF plain = RGB(64, 64, 64);
+    const ClientImage image = WaitForClientPixel(setup.mainWindow, 0, 0, plain);
+    EXPECT_EQ(image.At(0, 0), plain);
+    EXPECT_EQ(image.At(250, 150), plain);
+    EXPECT_EQ(image.At(image.width - 1, 100), plain);
+    ExpectButtonLooks(image, Area(5, 5, 140, 30), kButtonFace);
+    EXPECT_EQ(setup.CloseAndWait(), 0);
+}
+
+} // namespace
