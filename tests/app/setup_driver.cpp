@@ -138,6 +138,37 @@ bool WaitUntilGone(HWND window, DWORD timeout)
     return true;
 }
 
+HWND WaitForViewerOf(const std::string& fileName, DWORD timeout)
+{
+    std::string wanted = fileName;
+    CharLowerA(&wanted[0]);
+    return PollForWindow(timeout, [&]() -> HWND {
+        for (HWND window = FindWindowExA(nullptr, nullptr, nullptr, nullptr); window != nullptr;
+             window = FindWindowExA(nullptr, window, nullptr, nullptr)) {
+            std::string title = TextOf(window);
+            CharLowerA(&title[0]);
+            if (IsWindowVisible(window) && title.find(wanted) != std::string::npos)
+                return window;
+        }
+        return nullptr;
+    });
+}
+
+void CloseViewer(HWND viewer)
+{
+    DWORD id = 0;
+    GetWindowThreadProcessId(viewer, &id);
+    PostMessageA(viewer, WM_CLOSE, 0, 0);
+    if (WaitUntilGone(viewer))
+        return;
+    HANDLE program = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+    if (program != nullptr) {
+        TerminateProcess(program, 1);
+        WaitForSingleObject(program, kDialogTimeout);
+        CloseHandle(program);
+    }
+}
+
 std::string ClassOf(HWND window)
 {
     char name[256] = {};

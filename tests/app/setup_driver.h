@@ -66,6 +66,12 @@ DialogSeen DescribeDialog(HWND dialog);
 
 // Posts the command to the dialog and waits until it is gone.
 bool AnswerDialog(HWND dialog, int command);
+// A visible top-level window of another program whose title names the file (the program
+// that the shell opened it with); null on timeout.
+HWND WaitForViewerOf(const std::string& fileName, DWORD timeout = kStartTimeout);
+// Closes that program's window, and ends the program if it does not go.
+void CloseViewer(HWND viewer);
+
 // The text of the selected item of a tree view of the process.
 std::string SelectedTreeItemText(SetupProcess& process, HWND tree);
 // Selects the folder (a C:\ path) in the folder dialog and confirms it.

@@ -9,19 +9,6 @@ namespace {
 
 constexpr std::size_t kMarkerOffset = 64;
 
-// The build passes setup.exe's path as the build machine wrote it; under Wine a Unix path
-// /x/y is Z:\x\y.
-std::string BuiltSetupExecutable()
-{
-    std::string path = SETUP_EXE;
-    if (!path.empty() && path[0] == '/')
-        path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
-
 void PutLittleEndian(Bytes& bytes, std::size_t offset, std::uint32_t value)
 {
     for (std::size_t i = 0; i < 4; ++i)
@@ -45,6 +32,19 @@ Bytes ModRecord()
 }
 
 } // namespace
+
+// The build passes setup.exe's path as the build machine wrote it; under Wine a Unix path
+// /x/y is Z:\x\y.
+std::string BuiltSetupExecutable()
+{
+    std::string path = SETUP_EXE;
+    if (!path.empty() && path[0] == '/')
+        path = "Z:" + path;
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
 
 std::string FixtureModIni()
 {

@@ -38,5 +38,8 @@ SetupFixture MakeSetupFixture(const std::string& name, const std::string& modIni
 // MOD.INI of the fixture's mod: "Shadow GT" by "Jo", replacing kCarFolder, settings "shadow".
 std::string FixtureModIni();
 
+// The setup.exe of this build, as a Windows path.
+std::string BuiltSetupExecutable();
+
 // A 24-bit bitmap file of one colour.
 Bytes SolidBitmap(int width, int height, COLORREF colour);

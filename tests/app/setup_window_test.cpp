@@ -94,6 +94,15 @@ Bytes Overwritten(Bytes target, std::size_t offset, const Bytes& block)
 
 RECT Area(int x, int y, int width, int height) { return RECT{x, y, x + width, y + height}; }
 
+// A colour as gtest shows it on failure.
+std::string Rgb(COLORREF colour)
+{
+    if (colour == CLR_INVALID)
+        return "(outside the client area)";
+    return "(" + std::to_string(GetRValue(colour)) + ", " + std::to_string(GetGValue(colour)) +
+           ", " + std::to_string(GetBValue(colour)) + ")";
+}
+
 TEST(SetupWindow, StartsWithTheSummaryOfTheMod)
 {
     const SetupFixture fixture = MakeSetupFixture("summary", FixtureModIni());
@@ -338,16 +347,31 @@ TEST(SetupWindow, CommandsFromTheSummaryBoxAndUnknownIdsDoNothing)
     EXPECT_EQ(setup.CloseAndWait(), 0);
 }
 
-// The Install button's corners and a point of its face away from the caption, in the
-// button's own coordinates.
+TEST(SetupWindow, ReadmeOpensTheModsReadme)
+{
+    const SetupFixture fixture = MakeSetupFixture("readme", FixtureModIni());
+    RunningSetup setup(fixture);
+    ASSERT_RUNNING(setup);
+    ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
+
+    ClickButton(setup.Control(kReadme));
+    HWND viewer = WaitForViewerOf("readme.txt");
+    ASSERT_NE(viewer, nullptr) << "no window shows readme.txt";
+    CloseViewer(viewer);
+    EXPECT_TRUE(setup.process.IsRunning());
+    EXPECT_EQ(setup.CloseAndWait(), 0);
+}
+
+// A button (client coordinates) as drawn: the face colour away from the caption, a black
+// frame at its corners, and white caption pixels.
 void ExpectButtonLooks(const ClientImage& image, const RECT& button, COLORREF face)
 {
-    EXPECT_EQ(image.At(button.left + 4, button.top + 4), face);
-    EXPECT_EQ(image.At(button.right - 5, button.bottom - 5), face);
+    EXPECT_EQ(Rgb(image.At(button.left + 4, button.top + 4)), Rgb(face));
+    EXPECT_EQ(Rgb(image.At(button.right - 5, button.bottom - 5)), Rgb(face));
     for (POINT corner : {POINT{button.left, button.top}, POINT{button.right - 1, button.top},
                          POINT{button.left, button.bottom - 1},
                          POINT{button.right - 1, button.bottom - 1}})
-        EXPECT_EQ(image.At(corner.x, corner.y), kBlack) << corner.x << ", " << corner.y;
+        EXPECT_EQ(Rgb(image.At(corner.x, corner.y)), Rgb(kBlack)) << corner.x << ", " << corner.y;
     EXPECT_TRUE(image.Contains(button, kWhite)) << "no white caption";
 }
 
@@ -363,9 +387,9 @@ TEST(SetupWindow, PaintsThePreviewPictureAndTheButtons)
     ClientImage image = WaitForClientPixel(setup.mainWindow, install.left + 4, install.top + 4,
                                            kButtonFace);
     // The picture at its own size from the top-left corner, neither stretched nor moved.
-    EXPECT_EQ(image.At(0, 0), kPreviewColour);
-    EXPECT_EQ(image.At(kPreviewWidth - 1, kPreviewHeight - 1), kPreviewColour);
-    EXPECT_NE(image.At(kPreviewWidth + 8, kPreviewHeight + 8), kPreviewColour);
+    EXPECT_EQ(Rgb(image.At(0, 0)), Rgb(kPreviewColour));
+    EXPECT_EQ(Rgb(image.At(kPreviewWidth - 1, kPreviewHeight - 1)), Rgb(kPreviewColour));
+    EXPECT_NE(Rgb(image.At(kPreviewWidth + 8, kPreviewHeight + 8)), Rgb(kPreviewColour));
     for (const RECT& button : {install, readme, Area(370, 40, 140, 30), Area(5, 40, 140, 30)})
         ExpectButtonLooks(image, button, kButtonFace);
 
@@ -391,9 +415,9 @@ TEST(SetupWindow, PaintsAPlainBackgroundWhenThePictureIsNoBitmap)
 
     const COLORREF plain = RGB(64, 64, 64);
     const ClientImage image = WaitForClientPixel(setup.mainWindow, 0, 0, plain);
-    EXPECT_EQ(image.At(0, 0), plain);
-    EXPECT_EQ(image.At(250, 150), plain);
-    EXPECT_EQ(image.At(image.width - 1, 100), plain);
+    EXPECT_EQ(Rgb(image.At(0, 0)), Rgb(plain));
+    EXPECT_EQ(Rgb(image.At(250, 150)), Rgb(plain));
+    EXPECT_EQ(Rgb(image.At(image.width - 1, 100)), Rgb(plain));
     ExpectButtonLooks(image, Area(5, 5, 140, 30), kButtonFace);
     EXPECT_EQ(setup.CloseAndWait(), 0);
 }
