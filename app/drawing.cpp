@@ -97,6 +97,6 @@ void DrawButtonCaption(HDC dc, const RECT& item, const char* caption)
     SIZE extent = {};
     GetTextExtentExPointA(dc, caption, length, 0, nullptr, nullptr, &extent);
     SetTextColor(dc, kCaptionColour);
-    // Half a text height below the top edge, as the buttons have always looked.
+    // Not centred vertically: the caption's top lies half a text height below the top edge.
     TextOutA(dc, (item.right - extent.cx) / 2, (item.top + extent.cy) / 2, caption, length);
 }

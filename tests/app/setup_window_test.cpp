@@ -331,15 +331,16 @@ TEST(SetupWindow, CommandsFromTheSummaryBoxAndUnknownIdsDoNothing)
     const std::string summary = TextOf(setup.Control(kSummary));
     const LPARAM summaryBox = reinterpret_cast<LPARAM>(setup.Control(kSummary));
 
+    // 456 is Install's id in its low byte.
     const WPARAM commands[] = {MAKEWPARAM(kSummary, EN_SETFOCUS), MAKEWPARAM(kSummary, EN_CHANGE),
                                MAKEWPARAM(kSummary, EN_KILLFOCUS), MAKEWPARAM(kSummary, BN_CLICKED),
-                               0, 199, 205, 999, 0xFFFF, MAKEWPARAM(kInstall + 0x100, 0)};
+                               0, 199, 205, 999, 0xFFFF, 456, MAKEWPARAM(205, BN_CLICKED)};
     for (WPARAM command : commands)
         PostMessageA(setup.mainWindow, WM_COMMAND, command,
                      LOWORD(command) == kSummary ? summaryBox : 0);
     // Commands run in the order posted: had one of them opened anything, that would come
-    // before the About box.
-    PostMessageA(setup.mainWindow, WM_COMMAND, MAKEWPARAM(kAbout, BN_CLICKED), 0);
+    // before the About box. Its notification code is not looked at either.
+    PostMessageA(setup.mainWindow, WM_COMMAND, MAKEWPARAM(kAbout, BN_DOUBLECLICKED), 0);
     ExpectInformationBox(setup.AnswerNextDialog(), kAboutText, "About", setup.mainWindow);
 
     EXPECT_EQ(TextOf(setup.Control(kSummary)), summary);
