@@ -1,5 +1,6 @@
 #include "tests/support/dialog_driver.h"
 
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 namespace {
 
 DialogDriver* activeDriver = nullptr;
+std::deque<std::string> pendingFolders; // chosen by FolderTimer once the dialog has settled
+const UINT_PTR kFolderTimer = 0x5E7;
 std::vector<HWND> answeredDialogs; // activation can repeat; each dialog is answered once
 
 std::string ClassOf(HWND window)
@@ -25,16 +28,16 @@ std::string TextOf(HWND window)
     return text;
 }
 
+BOOL CALLBACK CollectChild(HWND child, LPARAM list)
+{
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+    return TRUE;
+}
+
 std::vector<HWND> ChildrenOf(HWND window)
 {
     std::vector<HWND> children;
-    EnumChildWindows(
-        window,
-        [](HWND child, LPARAM list) -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&children));
+    EnumChildWindows(window, CollectChild, reinterpret_cast<LPARAM>(&children));
     return children;
 }
 
@@ -46,7 +49,7 @@ void Describe(HWND dialog, SeenDialog& seen)
         const std::string childClass = ClassOf(child);
         if (childClass == "SysTreeView32")
             seen.isFolderDialog = true;
-        else if (childClass == "Button" && IsWindowVisible(child))
+        else if (childClass == "Button" && (GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE) != 0)
             buttonIds.push_back(GetDlgCtrlID(child));
         else if (childClass == "Static" && (GetWindowLongA(child, GWL_STYLE) & SS_ICON) != 0)
             seen.informationIcon = seen.informationIcon ||
@@ -58,6 +61,47 @@ void Describe(HWND dialog, SeenDialog& seen)
         GetDlgItemTextA(dialog, 0xFFFF, text, sizeof text);
         seen.text = text;
     }
+}
+
+// The text of the folder dialog's selected tree item.
+std::string SelectedFolderName(HWND dialog)
+{
+    for (HWND child : ChildrenOf(dialog)) {
+        if (ClassOf(child) != "SysTreeView32")
+            continue;
+        char text[MAX_PATH] = {};
+        TVITEMA item = {};
+        item.mask = TVIF_TEXT;
+        item.hItem = reinterpret_cast<HTREEITEM>(SendMessageA(child, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        if (item.hItem != nullptr && SendMessageA(child, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)))
+            return text;
+    }
+    return std::string();
+}
+
+// The folder dialog may still be filling its tree when it is first activated, and then
+// drops a selection made too early. So the choice is made from a timer in the dialog's own
+// loop, repeated until the tree shows the folder (a drive root is taken as it comes), and
+// confirmed then, or after five seconds whatever is selected, so that the test sees it.
+void CALLBACK FolderTimer(HWND dialog, UINT, UINT_PTR timer, DWORD)
+{
+    static int attempts = 0;
+    if (pendingFolders.empty()) {
+        KillTimer(dialog, timer);
+        return;
+    }
+    const std::string folder = pendingFolders.front();
+    SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
+    const std::string name = folder.substr(folder.find_last_of('\\') + 1);
+    const bool shown = name.empty() || lstrcmpiA(SelectedFolderName(dialog).c_str(), name.c_str()) == 0;
+    if (!shown && ++attempts < 50)
+        return;
+    attempts = 0;
+    KillTimer(dialog, timer);
+    pendingFolders.pop_front();
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
 }
 
 } // namespace
@@ -73,6 +117,7 @@ DialogDriver::~DialogDriver()
     UnhookWindowsHookEx(hook_);
     activeDriver = nullptr;
     answeredDialogs.clear();
+    pendingFolders.clear();
 }
 
 void DialogDriver::ChooseFolder(const std::string& folder) { folderAnswers_.push_back(folder); }
@@ -124,8 +169,8 @@ void DialogDriver::Answer(HWND dialog)
         PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
         return;
     }
-    SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
-    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    pendingFolders.push_back(folder);
+    SetTimer(dialog, kFolderTimer, 100, FolderTimer);
 }
 
 SeenDialog InformationBox(const std::string& text, const std::string& caption, HWND owner)

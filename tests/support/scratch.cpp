@@ -39,8 +39,9 @@ void WriteFileBytes(const std::string& path, const Bytes& bytes)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr) << "cannot create " << path;
-    if (!bytes.empty())
+    if (!bytes.empty()) {
         EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size()) << path;
+    }
     std::fclose(file);
 }
 

@@ -1,0 +1,6 @@
+#include "package/message_box.h"
+
+void ShowMessage(HWND owner, const std::string& text, const std::string& caption)
+{
+    MessageBoxA(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+}

@@ -1,0 +1,166 @@
+#include "package/mod_package.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "package/mod_state.h"
+#include "tests/support/dialog_driver.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+struct Box {
+    std::string text;    // after "{mod}" is replaced by the mod folder
+    std::string caption;
+};
+
+struct StartCase {
+    const char* what;
+    std::string modIni;
+    std::vector<const char*> missingFiles;
+    std::vector<Box> boxes;
+    bool started;
+    std::string summary = ""; // when started
+    bool hasConfig = false; // when started
+};
+
+const std::string kShadow = "Mod: Shadow GT by: Jo\r\nReplace car: ";
+
+std::vector<StartCase> StartCases()
+{
+    const std::string fine = ModIniText("CAMARON", "Shadow GT", "Jo", "");
+    return {
+        {"a mod without configuration", fine, {}, {}, true,
+         kShadow + "2006 Chevrolet Camaro Concept", false},
+        {"a car whose name has a code page 1252 letter",
+         ModIniText("MURCIELAGO", "Shadow GT", "Jo", ""), {}, {}, true,
+         kShadow + "2004 Lamborghini Murci\xE9lago", false},
+        {"a car the table does not know", ModIniText("camaron", "Shadow GT", "Jo", ""), {}, {},
+         true, kShadow + "Unknown", false},
+        {"an empty car folder", ModIniText("", "Shadow GT", "Jo", ""), {}, {}, true,
+         kShadow + "Unknown", false},
+        {"values that only look like ERROR", ModIniText("CAMARON", "error", "Error", ""), {}, {},
+         true, "Mod: error by: Error\r\nReplace car: 2006 Chevrolet Camaro Concept", false},
+        {"a 300-character value", ModIniText("CAMARO", std::string(300, 'n').c_str(), "Jo", ""),
+         {}, {}, true,
+         "Mod: " + std::string(255, 'n') + " by: Jo\r\nReplace car: 1967 Chevrolet Camaro SS",
+         false},
+
+        {"no MOD.INI", fine, {"MOD.INI"}, {{"Failed to open file: {mod}MOD.INI", ""}}, false},
+        {"no readme and no picture", fine, {"README.TXT", "VIEW.BMP"},
+         {{"Failed to open file: {mod}README.TXT", ""}}, false},
+        {"no picture", fine, {"VIEW.BMP"}, {{"Failed to open file: {mod}VIEW.BMP", ""}}, false},
+        {"no geometry", fine, {"GEOMETRY.BIN"}, {{"Failed to open file: {mod}GEOMETRY.BIN", ""}},
+         false},
+        {"no textures, and MOD.INI invalid too", "", {"TEXTURES.BIN"},
+         {{"Failed to open file: {mod}TEXTURES.BIN", ""}}, false},
+
+        {"an empty MOD.INI", "", {}, {{"Car folder in mod.ini is not set.", "ERROR"}}, false},
+        {"no section info", "[other]\r\ncar_folder=CAMARON\r\n", {},
+         {{"Car folder in mod.ini is not set.", "ERROR"}}, false},
+        {"car folder literally ERROR", ModIniText("ERROR", "Shadow GT", "Jo", ""), {},
+         {{"Car folder in mod.ini is not set.", "ERROR"}}, false},
+        {"only the car folder", ModIniText("CAMARON", nullptr, nullptr, nullptr), {},
+         {{"Car target name in mod.ini is not set.", "ERROR"}}, false},
+        {"no author", ModIniText("CAMARON", "Shadow GT", nullptr, ""), {},
+         {{"Car author in mod.ini is not set.", ""}}, false},
+        {"author literally ERROR", ModIniText("CAMARON", "Shadow GT", "ERROR", ""), {},
+         {{"Car author in mod.ini is not set.", ""}}, false},
+
+        {"no settings key: the configuration settings.drovan is required",
+         ModIniText("CAMARON", "Shadow GT", "Jo", nullptr), {},
+         {{"Failed to open file: {mod}settings.drovan", ""}}, false},
+        {"a named configuration that is not there", ModIniText("CAMARON", "Shadow GT", "Jo", "blue"),
+         {}, {{"Failed to open file: {mod}blue.drovan", ""}}, false},
+
+        {"a car folder that climbs out", ModIniText("..\\..\\WINDOWS", "Shadow GT", "Jo", ""), {},
+         {{"Car folder in mod.ini is not a valid folder name.", "ERROR"}}, false},
+        {"a car folder with a slash", ModIniText("CARS/CAMARON", "Shadow GT", "Jo", ""), {},
+         {{"Car folder in mod.ini is not a valid folder name.", "ERROR"}}, false},
+        {"a car folder with a drive", ModIniText("C:CAMARON", "Shadow GT", "Jo", ""), {},
+         {{"Car folder in mod.ini is not a valid folder name.", "ERROR"}}, false},
+        {"a car folder that is the parent", ModIniText("..", "Shadow GT", "Jo", ""), {},
+         {{"Car folder in mod.ini is not a valid folder name.", "ERROR"}}, false},
+        {"settings that climb out", ModIniText("CAMARON", "Shadow GT", "Jo", "..\\..\\blue"), {},
+         {{"Settings in mod.ini is not a valid file name.", "ERROR"}}, false},
+        {"settings that are the current folder", ModIniText("CAMARON", "Shadow GT", "Jo", "."), {},
+         {{"Settings in mod.ini is not a valid file name.", "ERROR"}}, false},
+        {"settings with a drive", ModIniText("CAMARON", "Shadow GT", "Jo", "D:blue"), {},
+         {{"Settings in mod.ini is not a valid file name.", "ERROR"}}, false},
+    };
+}
+
+std::string Replace(std::string text, const std::string& modFolder)
+{
+    const std::size_t at = text.find("{mod}");
+    return at == std::string::npos ? text : text.replace(at, 5, modFolder);
+}
+
+std::string WindowText(HWND window)
+{
+    char text[1024] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+TEST(LoadModPackage, RefusesOrStartsAsTheModPackageSays)
+{
+    for (const StartCase& c : StartCases()) {
+        SCOPED_TRACE(c.what);
+        modState = ModState{};
+        ModPackageFixture package(c.modIni);
+        for (const char* name : c.missingFiles)
+            ASSERT_TRUE(DeleteFileA((package.folder + name).c_str()));
+        HWND window = CreateWindowExA(0, "STATIC", "main", WS_POPUP, 0, 0, 100, 100, nullptr,
+                                      nullptr, nullptr, nullptr);
+        HWND summary = CreateWindowExA(0, "EDIT", "", WS_CHILD | ES_MULTILINE, 0, 0, 90, 90,
+                                       window, nullptr, nullptr, nullptr);
+        DialogDriver dialogs;
+
+        EXPECT_EQ(LoadModPackage(window, summary), c.started);
+
+        std::vector<SeenDialog> expected;
+        for (const Box& box : c.boxes)
+            expected.push_back(InformationBox(Replace(box.text, package.folder), box.caption, window));
+        EXPECT_EQ(dialogs.Seen(), expected);
+        EXPECT_EQ(modState.ownerWindow, window);
+        EXPECT_EQ(modState.modFolder, TestProgramFolder() + "MOD\\");
+        EXPECT_EQ(WindowText(summary), c.started ? c.summary : "");
+        if (c.started) {
+            EXPECT_EQ(modState.hasConfig, c.hasConfig);
+        }
+        DestroyWindow(window);
+    }
+}
+
+TEST(LoadModPackage, ReadsTheFourValuesOfSectionInfo)
+{
+    modState = ModState{};
+    ModPackageFixture package("[info]\r\ncar_folder=SUPRA\r\ntarget_car_name=Blue Arrow\r\n"
+                              "author=Kim Lee\r\nsettings=\r\n[other]\r\nauthor=Nobody\r\n");
+    DialogDriver dialogs;
+    ASSERT_TRUE(LoadModPackage(nullptr, nullptr));
+    EXPECT_EQ(modState.info.car_folder, "SUPRA");
+    EXPECT_EQ(modState.info.target_car_name, "Blue Arrow");
+    EXPECT_EQ(modState.info.author, "Kim Lee");
+    EXPECT_EQ(modState.info.settings, "");
+    EXPECT_FALSE(modState.hasConfig);
+    EXPECT_EQ(ProfilePath, TestProgramFolder() + "mod\\mod.ini");
+    EXPECT_EQ(ProfileSection, "info");
+    EXPECT_TRUE(dialogs.Seen().empty());
+}
+
+TEST(ExecutableFolder, IsTheProgramsFolderWithABackslash)
+{
+    const std::string folder = GetExecutableFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '\\');
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    const std::string program = path;
+    EXPECT_EQ(program.substr(0, folder.size()), folder);
+    EXPECT_EQ(program.find('\\', folder.size()), std::string::npos);
+}
+
+} // namespace
