@@ -1,0 +1,61 @@
+#include "config/config_file.h"
+
+#include <string>
+#include <vector>
+
+#include "config/config_payload.h"
+#include "package/file_helpers.h"
+#include "package/message_box.h"
+#include "package/mod_state.h"
+
+namespace {
+
+void ShowConfigMessage(const std::string& text) { ShowMessage(modState.ownerWindow, text, ""); }
+
+} // namespace
+
+bool ReadCarConfigFile(CarConfigRecord& record)
+{
+    const std::string fileName = modState.info.settings + ".drovan";
+    const std::string prefix = fileName + ":\r\n";
+    const std::string path = modState.modFolder + fileName;
+    const std::string loadFailure = "Failed to load data from file: " + path;
+
+    if (!RequireFile(path))
+        return false;
+
+    std::uint8_t header[kConfigHeaderSize];
+    if (!ReadFileRange(header, path, kConfigHeaderSize, 0)) {
+        ShowConfigMessage(loadFailure);
+        return false;
+    }
+    if (!HasConfigMagic(header)) {
+        ShowConfigMessage(prefix + "Invalid file type.");
+        return false;
+    }
+    const std::uint32_t version = GetConfigVersion(header);
+    if (version != kConfigVersion) {
+        ShowConfigMessage(prefix + "Unsupported version: " + std::to_string(version));
+        return false;
+    }
+
+    // The file may have changed since its header was read; one shorter than a header now
+    // has no payload to allocate for.
+    const std::int32_t length = GetFileLength(path);
+    if (length < static_cast<std::int32_t>(kConfigHeaderSize)) {
+        ShowConfigMessage(loadFailure);
+        return false;
+    }
+    const std::uint32_t payloadLength = static_cast<std::uint32_t>(length) - kConfigHeaderSize;
+    std::vector<std::uint8_t> work(kJdlzHeaderSize + payloadLength);
+    if (!ReadFileRange(work.data() + kJdlzHeaderSize, path, payloadLength,
+                       static_cast<std::int32_t>(kConfigHeaderSize))) {
+        ShowConfigMessage(loadFailure);
+        return false;
+    }
+    if (!ExpandConfigPayload(work.data(), payloadLength, record)) {
+        ShowConfigMessage("Failed to process configuration data. Configuration file corrupted.");
+        return false;
+    }
+    return true;
+}
