@@ -1,0 +1,83 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "package/mod_state.h"
+#include "tests/gamedata/game_fixture.h"
+#include "tests/support/dialog_driver.h"
+#include "tests/support/scratch.h"
+
+// The files of the game folder, by their paths below it.
+const char kGlobalMemory[] = "GLOBAL\\GLOBALMEMORYFILE.BIN";
+const char kGeometry[] = "CARS\\CAMARON\\GEOMETRY.BIN";
+const char kTextures[] = "CARS\\CAMARON\\TEXTURES.BIN";
+const char kGeometryBackup[] = "CARS\\CAMARON\\GEOMETRY.BIN.BAK";
+const char kTexturesBackup[] = "CARS\\CAMARON\\TEXTURES.BIN.BAK";
+const char kUninstallBackup[] = "CARS\\CAMARON\\CARSETUP_UNINSTALL";
+
+// An Install or Restore original command over a fresh game folder for CAMARON and the mod
+// package beside the test program, with a configuration whose extraSwitch is 0. Every test
+// answers the dialogs through `driver`; a table test calls SetUp again for each case.
+class CommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        modState = ModState{};
+        modState.ownerWindow = owner.window;
+        modState.info.car_folder = "CAMARON";
+        modState.hasConfig = true;
+        modState.carConfig = PatternRecord(40, 0);
+        package.reset();
+        package = std::make_unique<ModPackageFixture>(
+                ModIniText("CAMARON", "Shadow GT", "Jo", "shadow"));
+        game = MakeGameFolder("CAMARON", GameGlobalMemory());
+        original = ReadFolderFiles(game.folder);
+        driver.Clear();
+    }
+    void TearDown() override { modState = ModState{}; }
+
+    SeenDialog Box(const std::string& text) const { return InformationBox(text, "", owner.window); }
+    SeenDialog FolderDialog() const
+    {
+        SeenDialog dialog;
+        dialog.className = "#32770";
+        dialog.caption = "Browse for Folder";
+        dialog.owner = owner.window;
+        dialog.isFolderDialog = true;
+        return dialog;
+    }
+    // The folder dialog answered with the game folder (given without its final "\").
+    void ChooseGameFolder() { driver.ChooseFolder(game.folder.substr(0, game.folder.size() - 1)); }
+
+    std::string Path(const char* relative) const { return game.folder + relative; }
+    FolderFiles GameFiles() const { return ReadFolderFiles(game.folder); }
+    std::size_t Position() const { return RecordPosition(kGameMarkerOffset, "CAMARON"); }
+    bool ExtraBlocks() const { return GetExtraSwitch(modState.carConfig) != -1; }
+
+    // The game folder after an install of the current mod over the files `before`, whose
+    // record is the one saved.
+    FolderFiles Installed(FolderFiles before) const
+    {
+        const Bytes global = before[kGlobalMemory];
+        if (modState.hasConfig) {
+            before[kUninstallBackup] = UninstallBackupBytes(global, Position(), ExtraBlocks(),
+                                                            GetExtraSwitch(modState.carConfig));
+            before[kGlobalMemory] = WithRecord(global, Position(), modState.carConfig, ExtraBlocks());
+        }
+        before[kGeometryBackup] = OriginalGeometry();
+        before[kTexturesBackup] = OriginalTextures();
+        before[kGeometry] = ReadFileBytes(package->folder + "GEOMETRY.BIN");
+        before[kTextures] = ReadFileBytes(package->folder + "TEXTURES.BIN");
+        return before;
+    }
+
+    OwnerWindow owner;
+    std::unique_ptr<ModPackageFixture> package; // made afresh by every SetUp
+    GameFolder game;
+    FolderFiles original; // the game folder as the fixture made it
+    DialogDriver driver;
+};

@@ -1,0 +1,259 @@
+#include "installer/install.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/installer/command_test.h"
+
+namespace {
+
+using InstallTest = CommandTest;
+
+TEST_F(InstallTest, CancellingTheFolderDialogChangesNothing)
+{
+    driver.CancelFolder();
+    EXPECT_FALSE(InstallMod());
+    EXPECT_EQ(driver.Seen(),
+              (std::vector<SeenDialog>{FolderDialog(), Box("Installation canceled.")}));
+    EXPECT_EQ(modState.gameFolder, "");
+    EXPECT_EQ(GameFiles(), original);
+}
+
+TEST_F(InstallTest, AFileThatDoesNotOpenStopsTheInstallFirst)
+{
+    struct MissingCase {
+        std::string path;
+        bool hasConfig;
+    };
+    const std::vector<MissingCase> cases = {
+            {Path(kGlobalMemory), true},
+            {Path(kGlobalMemory), false}, // checked even when no record is written
+            {Path(kGeometry), true},
+            {Path(kTextures), true},
+            {TestProgramFolder() + "MOD\\README.TXT", true},
+    };
+    for (const MissingCase& missing : cases) {
+        SCOPED_TRACE(missing.path);
+        SetUp();
+        modState.hasConfig = missing.hasConfig;
+        ASSERT_TRUE(DeleteFileA(missing.path.c_str()));
+        const FolderFiles before = GameFiles();
+        ChooseGameFolder();
+
+        EXPECT_FALSE(InstallMod());
+        EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{
+                                         FolderDialog(), Box("Failed to open file: " + missing.path)}));
+        EXPECT_EQ(GameFiles(), before);
+    }
+}
+
+TEST_F(InstallTest, InstallsTheAssetsAndTheRecordAfterBackingThemUp)
+{
+    ChooseGameFolder();
+    EXPECT_TRUE(InstallMod());
+    EXPECT_EQ(driver.Seen(),
+              (std::vector<SeenDialog>{FolderDialog(), Box("Mod installed successfully.")}));
+    EXPECT_EQ(modState.gameFolder, game.folder);
+    EXPECT_EQ(modState.globalMemoryFilePath, Path(kGlobalMemory));
+    EXPECT_EQ(modState.carFolderPath, game.carFolder);
+    EXPECT_EQ(modState.modFolder, package->folder);
+    EXPECT_EQ(modState.uninstallBackupPath, Path(kUninstallBackup));
+    EXPECT_EQ(GameFiles(), Installed(original));
+}
+
+TEST_F(InstallTest, WithTheSwitchOffOnlyTheBaseBlockIsSavedAndWritten)
+{
+    modState.carConfig = PatternRecord(40, -1);
+    ChooseGameFolder();
+    EXPECT_TRUE(InstallMod());
+
+    const Bytes& global = original[kGlobalMemory];
+    const std::size_t position = Position();
+    Bytes backup(global.begin() + static_cast<std::ptrdiff_t>(position + 16),
+                 global.begin() + static_cast<std::ptrdiff_t>(position + 80));
+    const Bytes tail = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+    backup.insert(backup.end(), tail.begin(), tail.end());
+    const FolderFiles files = GameFiles();
+    EXPECT_EQ(files.at(kUninstallBackup), backup);
+    EXPECT_EQ(files.at(kGlobalMemory), WithRecord(global, position, modState.carConfig, false));
+    EXPECT_EQ(files, Installed(original));
+}
+
+TEST_F(InstallTest, AModWithoutConfigurationLeavesTheGlobalMemoryFileAlone)
+{
+    // A file without a marker shows that it is never loaded: the scan would refuse it.
+    modState.hasConfig = false;
+    WriteFileBytes(Path(kGlobalMemory), PatternBytes(4000, 9));
+    original = GameFiles();
+    ChooseGameFolder();
+
+    EXPECT_TRUE(InstallMod());
+    EXPECT_EQ(driver.Seen(),
+              (std::vector<SeenDialog>{FolderDialog(), Box("Mod installed successfully.")}));
+    EXPECT_EQ(GameFiles(), Installed(original));
+    EXPECT_EQ(GameFiles().count(kUninstallBackup), 0u);
+}
+
+TEST_F(InstallTest, AnAssetThatCannotBeReplacedIsNamedWithBothPaths)
+{
+    for (const std::string name : {"GEOMETRY.BIN", "TEXTURES.BIN"}) {
+        SCOPED_TRACE(name);
+        SetUp();
+        SetReadOnly(game.carFolder + name, true);
+        ChooseGameFolder();
+
+        EXPECT_FALSE(InstallMod());
+        EXPECT_EQ(driver.Seen(),
+                  (std::vector<SeenDialog>{
+                          FolderDialog(), Box("Installation failed. Cannot copy from: " +
+                                              package->folder + name + " to: " + game.carFolder + name)}));
+        FolderFiles expected = original;
+        expected[kGeometryBackup] = OriginalGeometry();
+        expected[kTexturesBackup] = OriginalTextures();
+        if (name == "TEXTURES.BIN")
+            expected[kGeometry] = ReadFileBytes(package->folder + "GEOMETRY.BIN");
+        EXPECT_EQ(GameFiles(), expected);
+    }
+}
+
+TEST_F(InstallTest, NoAssetIsReplacedWithoutItsBackup)
+{
+    for (const std::string name : {"GEOMETRY.BIN", "TEXTURES.BIN"}) {
+        SCOPED_TRACE(name);
+        SetUp();
+        // A folder of the backup's name: the copy fails and nothing can be read back from it.
+        const std::string source = game.carFolder + name;
+        MakeFolder(source + ".BAK");
+        ChooseGameFolder();
+
+        EXPECT_FALSE(InstallMod());
+        EXPECT_EQ(driver.Seen(),
+                  (std::vector<SeenDialog>{FolderDialog(),
+                                           Box("Installation failed. Cannot back up: " + source +
+                                               " to: " + source + ".BAK")}));
+        FolderFiles expected = original;
+        if (name == "TEXTURES.BIN")
+            expected[kGeometryBackup] = OriginalGeometry();
+        EXPECT_EQ(GameFiles(), expected);
+    }
+}
+
+TEST_F(InstallTest, TheSavedRecordIsKeptOnlyOverAnInstallNotRestored)
+{
+    const Bytes oldGeometry = PatternBytes(300, 31);
+    const Bytes oldTextures = PatternBytes(400, 32);
+    const Bytes stale = PatternBytes(84, 33);
+    struct KeepCase {
+        const char* name;
+        bool geometryBackup;
+        bool texturesBackup;
+        std::size_t uninstallSize; // 0: no uninstall backup file
+        bool kept;
+    };
+    const KeepCase cases[] = {
+            {"both backups and a whole saved record", true, true, 84, true},
+            {"both backups, no saved record", true, true, 0, false},
+            {"both backups, a short saved record", true, true, 50, false},
+            {"one backup only", true, false, 84, false},
+            {"no backups: the install was restored", false, false, 84, false},
+    };
+    for (const KeepCase& keep : cases) {
+        SCOPED_TRACE(keep.name);
+        SetUp();
+        if (keep.geometryBackup)
+            WriteFileBytes(Path(kGeometryBackup), oldGeometry);
+        if (keep.texturesBackup)
+            WriteFileBytes(Path(kTexturesBackup), oldTextures);
+        if (keep.uninstallSize > 0)
+            WriteFileBytes(Path(kUninstallBackup), Bytes(stale.begin(), stale.begin() +
+                                                         static_cast<std::ptrdiff_t>(keep.uninstallSize)));
+        const FolderFiles before = GameFiles();
+        ChooseGameFolder();
+
+        EXPECT_TRUE(InstallMod());
+        EXPECT_EQ(driver.Seen(),
+                  (std::vector<SeenDialog>{FolderDialog(), Box("Mod installed successfully.")}));
+        // Existing asset backups are never replaced either.
+        FolderFiles expected = Installed(before);
+        if (keep.geometryBackup)
+            expected[kGeometryBackup] = oldGeometry;
+        if (keep.texturesBackup)
+            expected[kTexturesBackup] = oldTextures;
+        if (keep.kept)
+            expected[kUninstallBackup] = stale;
+        EXPECT_EQ(GameFiles(), expected);
+    }
+}
+
+TEST_F(InstallTest, ARecordWithoutItsSavedOriginalIsNotWritten)
+{
+    // A folder of the backup file's name cannot be written as a file.
+    MakeFolder(Path(kUninstallBackup));
+    ChooseGameFolder();
+
+    EXPECT_FALSE(InstallMod());
+    EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{
+                                     FolderDialog(),
+                                     Box("Failed to save data to file: " + Path(kUninstallBackup))}));
+    FolderFiles expected = Installed(original);
+    expected[kGlobalMemory] = original[kGlobalMemory];
+    expected.erase(kUninstallBackup);
+    EXPECT_EQ(GameFiles(), expected);
+}
+
+TEST_F(InstallTest, TheRecordIsCheckedBeforeAnythingChanges)
+{
+    enum class Change { UnknownCar, EmptyFile, NoMarker, ShortFile, ReadOnly };
+    struct CheckCase {
+        const char* name;
+        Change change;
+    };
+    const CheckCase cases[] = {
+            {"a car unknown to the catalogue", Change::UnknownCar},
+            {"an empty global memory file", Change::EmptyFile},
+            {"no marker", Change::NoMarker},
+            {"the record one byte past the file's end", Change::ShortFile},
+            {"a read-only global memory file", Change::ReadOnly},
+    };
+    for (const CheckCase& check : cases) {
+        SCOPED_TRACE(check.name);
+        SetUp();
+        const std::string global = Path(kGlobalMemory);
+        SeenDialog refusal;
+        switch (check.change) {
+        case Change::UnknownCar:
+            modState.info.car_folder = "NOSUCHCAR";
+            MakeGameFolder("NOSUCHCAR", GameGlobalMemory());
+            refusal = Box("Car NOSUCHCAR is not supported by this installer.");
+            break;
+        case Change::EmptyFile:
+            WriteFileBytes(global, Bytes{});
+            refusal = InformationBox("Failed to load data from: " + global, "", nullptr);
+            break;
+        case Change::NoMarker:
+            WriteFileBytes(global, PatternBytes(8192, 9));
+            refusal = InformationBox(
+                    "Unsupported GlobalMemoryFile.bin file!\r\nReport this to author.", "Error",
+                    owner.window);
+            break;
+        case Change::ShortFile:
+            WriteFileBytes(global, Bytes(original[kGlobalMemory].begin(),
+                                         original[kGlobalMemory].begin() +
+                                                 static_cast<std::ptrdiff_t>(Position() + 315)));
+            refusal = Box("Record of car CAMARON lies beyond the end of file: " + global);
+            break;
+        case Change::ReadOnly:
+            SetReadOnly(global, true);
+            refusal = Box("Failed to open file for writing: " + global);
+            break;
+        }
+        const FolderFiles before = GameFiles();
+        ChooseGameFolder();
+
+        EXPECT_FALSE(InstallMod());
+        EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{FolderDialog(), refusal}));
+        EXPECT_EQ(GameFiles(), before);
+        EXPECT_EQ(IsReadOnly(global), check.change == Change::ReadOnly);
+    }
+}
+
+} // namespace
