@@ -1,0 +1,245 @@
+#include "config/config_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/payload_shift.h"
+#include "package/mod_package.h"
+#include "package/mod_state.h"
+#include "tests/support/dialog_driver.h"
+#include "tests/support/scratch.h"
+#include "tools/drovan_writer.h"
+
+namespace {
+
+// A JDLZ stream from its first flag byte on, stored as the file keeps it.
+Bytes Lowered(const Bytes& stream)
+{
+    Bytes payload;
+    for (std::uint8_t byte : stream)
+        payload.push_back(static_cast<std::uint8_t>(byte - payloadShift));
+    return payload;
+}
+
+// A configuration file of version 1 with zeros in bytes 8 to 23 and this stream.
+Bytes FileWithStream(const Bytes& stream)
+{
+    Bytes file = {0x43, 0x43, 0x46, 0x47, 1, 0, 0, 0};
+    file.resize(24, 0);
+    const Bytes payload = Lowered(stream);
+    file.insert(file.end(), payload.begin(), payload.end());
+    return file;
+}
+
+Bytes Overwritten(Bytes file, std::size_t at, const Bytes& bytes)
+{
+    std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
+    return file;
+}
+
+Bytes Cut(const Bytes& file, std::size_t length)
+{
+    return Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
+Bytes Concat(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// A record with literal stretches, a run (a near match) and a repeat from 64 bytes back (a
+// far match).
+Bytes RecordLikeData()
+{
+    const Bytes head = PatternBytes(40, 9);
+    return Concat(Concat(head, Bytes(24, 0)), Cut(head, 20));
+}
+
+Bytes RecordOf(const CarConfigRecord& record)
+{
+    return Bytes(RecordBytes(record), RecordBytes(record) + kCarConfigRecordSize);
+}
+
+std::string Replace(std::string text, const std::string& path)
+{
+    const std::size_t at = text.find("{path}");
+    return at == std::string::npos ? text : text.replace(at, 6, path);
+}
+
+HWND MakeOwnerWindow()
+{
+    return CreateWindowExA(0, "STATIC", "main", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
+                           nullptr, nullptr);
+}
+
+const char* const kCorrupted =
+    "Failed to process configuration data. Configuration file corrupted.";
+const char* const kLoadFailure = "Failed to load data from file: {path}";
+
+struct ReadCase {
+    const char* what;
+    bool exists;               // blue.drovan is there
+    Bytes file;
+    std::vector<const char*> boxes; // "{path}" stands for modFolder + "blue.drovan"
+    bool read;
+    Bytes produced;            // the record's first bytes; the rest keeps what it held
+};
+
+std::vector<ReadCase> ReadCases()
+{
+    const Bytes valid = MakeDrovanFile(RecordLikeData());
+    const Bytes worked = {0x08, 0x01, 'A', 'B', 'C', 0x02, 0x03, 'X'}; // ABCABCABCX
+    const Bytes longRun = {0x02, 0x01, 'Q', 0xF0, 0xFF};              // Q, then 4098 more
+    const Bytes fakeJdlzHeader = {'J', 'D', 'L', 'Z', 2, 0, 0, 0, 10, 0, 0, 0, 18, 0, 0, 0};
+    return {
+        {"no file", false, {}, {"Failed to open file: {path}"}, false, {}},
+        {"10 bytes", true, Cut(valid, 10), {kLoadFailure}, false, {}},
+        {"23 bytes", true, Cut(valid, 23), {kLoadFailure}, false, {}},
+        {"wrong magic", true, Overwritten(valid, 3, {0x58}),
+         {"blue.drovan:\r\nInvalid file type."}, false, {}},
+        {"magic in the wrong byte order", true, Overwritten(valid, 0, {0x47, 0x46, 0x43, 0x43}),
+         {"blue.drovan:\r\nInvalid file type."}, false, {}},
+        {"version 2", true, Overwritten(valid, 4, {2, 0, 0, 0}),
+         {"blue.drovan:\r\nUnsupported version: 2"}, false, {}},
+        {"version 0", true, Overwritten(valid, 4, {0, 0, 0, 0}),
+         {"blue.drovan:\r\nUnsupported version: 0"}, false, {}},
+        {"version FF FF FF FF", true, Overwritten(valid, 4, {0xFF, 0xFF, 0xFF, 0xFF}),
+         {"blue.drovan:\r\nUnsupported version: 4294967295"}, false, {}},
+        {"version 256, little-endian", true, Overwritten(valid, 4, {0, 1, 0, 0}),
+         {"blue.drovan:\r\nUnsupported version: 256"}, false, {}},
+        {"version whose low byte is 1", true, Overwritten(valid, 4, {1, 0, 0, 1}),
+         {"blue.drovan:\r\nUnsupported version: 16777217"}, false, {}},
+        {"bad magic and bad version: the magic is reported", true,
+         Overwritten(valid, 3, {0x58, 2}), {"blue.drovan:\r\nInvalid file type."}, false, {}},
+
+        {"header bytes 8 to 23 all FF", true, Overwritten(valid, 8, Bytes(16, 0xFF)), {}, true,
+         RecordLikeData()},
+        {"header bytes 8 to 23 like a JDLZ header", true, Overwritten(valid, 8, fakeJdlzHeader),
+         {}, true, RecordLikeData()},
+
+        {"24 bytes: no payload", true, Cut(valid, 24), {kCorrupted}, false, {}},
+        {"25 bytes: one byte of payload", true, Cut(FileWithStream({0x00, 0x00}), 25),
+         {kCorrupted}, false, {}},
+        {"a far match at the start", true, FileWithStream({0x01, 0x00, 0x00, 0x00}),
+         {kCorrupted}, false, {}},
+        {"a stream ending inside a match", true, FileWithStream({0x08, 0x01, 'A', 'B', 'C', 0x02}),
+         {kCorrupted}, false, Text("ABC")},
+
+        {"26 bytes: two flag bytes", true, FileWithStream({0x00, 0x00}), {}, true, {}},
+        {"exactly 84 bytes", true, valid, {}, true, RecordLikeData()},
+        {"fewer than 84 bytes", true, FileWithStream(worked), {}, true, Text("ABCABCABCX")},
+        {"more than 84 bytes: a run cut at the end", true, FileWithStream(longRun), {}, true,
+         Bytes(84, 'Q')},
+        {"more than 84 bytes: literals dropped", true, MakeDrovanFile(PatternBytes(200, 5)), {},
+         true, PatternBytes(84, 5)},
+    };
+}
+
+// Each case starts from a zero record, as at start-up, and from one that holds other
+// bytes, to tell bytes the read left alone from bytes it wrote.
+TEST(ConfigFile, ReadsOrRefusesAsTheFileSays)
+{
+    const std::string folder = MakeScratchFolder("mod");
+    const std::string path = folder + "blue.drovan";
+    HWND owner = MakeOwnerWindow();
+    ASSERT_NE(owner, nullptr);
+    for (const ReadCase& c : ReadCases()) {
+        for (const std::uint8_t earlier : {std::uint8_t(0x00), std::uint8_t(0xC3)}) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (earlier == 0 ? ", zero record" : ", filled record"));
+            modState = ModState{};
+            modState.ownerWindow = owner;
+            modState.modFolder = folder;
+            modState.info.settings = "blue";
+            Bytes expected = c.produced;
+            expected.resize(kCarConfigRecordSize, earlier);
+            std::fill(RecordBytes(modState.carConfig),
+                      RecordBytes(modState.carConfig) + kCarConfigRecordSize, earlier);
+            DeleteFileA(path.c_str());
+            if (c.exists)
+                WriteFileBytes(path, c.file);
+            DialogDriver dialogs;
+
+            EXPECT_EQ(ReadCarConfigFile(modState.carConfig), c.read);
+
+            std::vector<SeenDialog> boxes;
+            for (const char* text : c.boxes)
+                boxes.push_back(InformationBox(Replace(text, path), "", owner));
+            EXPECT_EQ(dialogs.Seen(), boxes);
+            EXPECT_EQ(RecordOf(modState.carConfig), expected);
+        }
+    }
+    DestroyWindow(owner);
+    RemoveTree(folder);
+}
+
+std::string WindowText(HWND window)
+{
+    char text[1024] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+struct StartCase {
+    const char* what;
+    const char* settings;      // null: MOD.INI has no settings key
+    const char* fileName;      // the configuration file put in the mod folder
+    Bytes file;
+    std::vector<const char*> boxes; // "{path}" stands for the mod folder + fileName
+    bool started;
+    Bytes record;              // carConfig afterwards (all 84 bytes)
+};
+
+std::vector<StartCase> StartCases()
+{
+    const Bytes valid = MakeDrovanFile(RecordLikeData());
+    const Bytes zero(kCarConfigRecordSize, 0);
+    return {
+        {"a configuration decoded", "blue", "blue.drovan", valid, {}, true, RecordLikeData()},
+        {"no settings key: settings.drovan decoded", nullptr, "settings.drovan", valid, {}, true,
+         RecordLikeData()},
+        {"an empty settings value: not even .drovan is read", "", ".drovan", valid, {}, true,
+         zero},
+        {"another version", "blue", "blue.drovan", Overwritten(valid, 4, {2}),
+         {"blue.drovan:\r\nUnsupported version: 2"}, false, zero},
+        {"a corrupted stream", "blue", "blue.drovan", Cut(valid, 25), {kCorrupted}, false, zero},
+        {"a file too short for its header", "blue", "blue.drovan", Cut(valid, 10),
+         {kLoadFailure}, false, zero},
+    };
+}
+
+TEST(ConfigFileAtStartUp, FillsTheRecordOrRefusesToStart)
+{
+    const std::string summaryText =
+        "Mod: Shadow GT by: Jo\r\nReplace car: 2006 Chevrolet Camaro Concept";
+    for (const StartCase& c : StartCases()) {
+        SCOPED_TRACE(c.what);
+        modState = ModState{};
+        ModPackageFixture package(ModIniText("CAMARON", "Shadow GT", "Jo", c.settings));
+        const std::string path = package.folder + c.fileName;
+        WriteFileBytes(path, c.file);
+        HWND window = MakeOwnerWindow();
+        HWND summary = CreateWindowExA(0, "EDIT", "", WS_CHILD | ES_MULTILINE, 0, 0, 90, 90,
+                                       window, nullptr, nullptr, nullptr);
+        DialogDriver dialogs;
+
+        EXPECT_EQ(LoadModPackage(window, summary), c.started);
+
+        std::vector<SeenDialog> boxes;
+        for (const char* text : c.boxes)
+            boxes.push_back(InformationBox(Replace(text, path), "", window));
+        EXPECT_EQ(dialogs.Seen(), boxes);
+        EXPECT_EQ(RecordOf(modState.carConfig), c.record);
+        EXPECT_EQ(WindowText(summary), c.started ? summaryText : "");
+        DestroyWindow(window);
+    }
+}
+
+} // namespace
