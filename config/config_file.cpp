@@ -1,7 +1,8 @@
 #include "config/config_file.h"
 
+#include <memory>
+#include <new>
 #include <string>
-#include <vector>
 
 #include "config/config_payload.h"
 #include "package/file_helpers.h"
@@ -47,13 +48,15 @@ bool ReadCarConfigFile(CarConfigRecord& record)
         return false;
     }
     const std::uint32_t payloadLength = static_cast<std::uint32_t>(length) - kConfigHeaderSize;
-    std::vector<std::uint8_t> work(kJdlzHeaderSize + payloadLength);
-    if (!ReadFileRange(work.data() + kJdlzHeaderSize, path, payloadLength,
-                       static_cast<std::int32_t>(kConfigHeaderSize))) {
+    // A file too large to hold in memory is reported like one that cannot be read, rather
+    // than ending the program.
+    std::unique_ptr<std::uint8_t[]> work(new (std::nothrow) std::uint8_t[kJdlzHeaderSize + payloadLength]);
+    if (!work || !ReadFileRange(work.get() + kJdlzHeaderSize, path, payloadLength,
+                                static_cast<std::int32_t>(kConfigHeaderSize))) {
         ShowConfigMessage(loadFailure);
         return false;
     }
-    if (!ExpandConfigPayload(work.data(), payloadLength, record)) {
+    if (!ExpandConfigPayload(work.get(), payloadLength, record)) {
         ShowConfigMessage("Failed to process configuration data. Configuration file corrupted.");
         return false;
     }

@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <new>
 
 #include "package/message_box.h"
 #include "package/mod_state.h"
@@ -85,10 +86,11 @@ bool LoadWholeFile(FileBuffer& out, const std::string& path)
         return false;
     }
     const std::uint32_t size = static_cast<std::uint32_t>(length);
-    std::uint8_t* data = new std::uint8_t[size];
-    const bool complete = std::fread(data, 1, size, file) == size;
+    // A file too large to hold in memory fails like one that does not open, and one that
+    // shrank while it was read is not handed on half filled.
+    std::uint8_t* data = new (std::nothrow) std::uint8_t[size];
+    const bool complete = data != nullptr && std::fread(data, 1, size, file) == size;
     std::fclose(file);
-    // A file that shrank while it was read is not handed on half filled.
     if (!complete) {
         delete[] data;
         return false;

@@ -215,6 +215,34 @@ std::vector<StartCase> StartCases()
     };
 }
 
+TEST(ConfigFile, RefusesAFileTooLargeForMemory)
+{
+    // A valid header, then nearly 2 GB, sparse on the host's disk: more than a 32-bit process
+    // can allocate for the payload.
+    const std::string folder = MakeScratchFolder("huge");
+    const std::string path = folder + "blue.drovan";
+    WriteFileBytes(path, FileWithStream({0, 0}));
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size;
+    size.QuadPart = 2000000000;
+    EXPECT_TRUE(SetFilePointerEx(file, size, nullptr, FILE_BEGIN));
+    EXPECT_TRUE(SetEndOfFile(file));
+    CloseHandle(file);
+
+    modState = ModState{};
+    modState.ownerWindow = MakeOwnerWindow();
+    modState.modFolder = folder;
+    modState.info.settings = "blue";
+    DialogDriver dialogs;
+    EXPECT_FALSE(ReadCarConfigFile(modState.carConfig));
+    EXPECT_EQ(dialogs.Seen(), std::vector<SeenDialog>{InformationBox(
+                                  "Failed to load data from file: " + path, "", modState.ownerWindow)});
+    DestroyWindow(modState.ownerWindow);
+    DeleteFileA(path.c_str());
+}
+
 TEST(ConfigFileAtStartUp, FillsTheRecordOrRefusesToStart)
 {
     const std::string summaryText =
