@@ -222,14 +222,7 @@ TEST(ConfigFile, RefusesAFileTooLargeForMemory)
     const std::string folder = MakeScratchFolder("huge");
     const std::string path = folder + "blue.drovan";
     WriteFileBytes(path, FileWithStream({0, 0}));
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    LARGE_INTEGER size;
-    size.QuadPart = 2000000000;
-    EXPECT_TRUE(SetFilePointerEx(file, size, nullptr, FILE_BEGIN));
-    EXPECT_TRUE(SetEndOfFile(file));
-    CloseHandle(file);
+    SetFileLength(path, 2000000000);
 
     modState = ModState{};
     modState.ownerWindow = MakeOwnerWindow();

@@ -126,14 +126,7 @@ TEST_F(FileHelpers, LoadWholeFileRefusesAFileTooLargeForMemory)
 {
     // Nearly 2 GB, sparse on the host's disk: more than a 32-bit process can allocate.
     const std::string path = folder + "huge";
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    LARGE_INTEGER size;
-    size.QuadPart = 2000000000;
-    EXPECT_TRUE(SetFilePointerEx(file, size, nullptr, FILE_BEGIN));
-    EXPECT_TRUE(SetEndOfFile(file));
-    CloseHandle(file);
+    SetFileLength(path, 2000000000);
 
     FileBuffer buffer;
     EXPECT_FALSE(LoadWholeFile(buffer, path));

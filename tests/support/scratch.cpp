@@ -104,6 +104,18 @@ void RemoveTree(const std::string& path)
     RemoveDirectoryA(folder.c_str());
 }
 
+void SetFileLength(const std::string& path, long long length)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    LARGE_INTEGER size;
+    size.QuadPart = length;
+    EXPECT_TRUE(SetFilePointerEx(file, size, nullptr, FILE_BEGIN)) << path;
+    EXPECT_TRUE(SetEndOfFile(file)) << path;
+    CloseHandle(file);
+}
+
 void SetReadOnly(const std::string& path, bool readOnly)
 {
     ASSERT_TRUE(SetFileAttributesA(path.c_str(),
