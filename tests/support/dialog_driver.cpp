@@ -139,7 +139,9 @@ LRESULT CALLBACK DialogDriver::CbtProc(int code, WPARAM wParam, LPARAM lParam)
     if (code == HCBT_DESTROYWND)
         answeredDialogs.erase(std::remove(answeredDialogs.begin(), answeredDialogs.end(), window),
                               answeredDialogs.end());
-    if (code == HCBT_ACTIVATE && activeDriver != nullptr && ClassOf(window) == "#32770" &&
+    // Wine also reports the activation of other programs' windows here: those are theirs.
+    const bool ours = GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
+    if (code == HCBT_ACTIVATE && ours && activeDriver != nullptr && ClassOf(window) == "#32770" &&
         std::find(answeredDialogs.begin(), answeredDialogs.end(), window) == answeredDialogs.end()) {
         answeredDialogs.push_back(window);
         activeDriver->Answer(window);
