@@ -7,14 +7,15 @@
 # build/demo/screenshot.png a few seconds after start, and the program is then closed.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=$top/build/windows
-host_build=$top/build/host
-out=$top/build/demo
+build_root=$("$top/tools/build-root.sh")
+build=$build_root/windows
+host_build=$build_root/host
+out=$build_root/demo
 jobs=$(nproc)
 
 "$top/tools/setup-machine.sh"
 
-echo "== building setup.exe (build/windows) and drovan-pack (build/host)"
+echo "== building setup.exe ($build) and drovan-pack ($host_build)"
 cmake -S "$top" --preset windows -B "$build" >/dev/null
 cmake --build "$build" -j "$jobs"
 cmake -S "$top" --preset host -B "$host_build" >/dev/null

@@ -3,10 +3,10 @@
 # code under ASan and UBSan, and a bounded fuzz run) and the Windows tier (setup.exe's code
 # cross-built with mingw-w64 and run under Wine).
 #   tools/test.sh [extra ctest arguments, e.g. -R Jdlz]
-# BUILD_ROOT chooses the build folder (default: build/ in the checkout).
+# BUILD_ROOT chooses the build folder (default: build/ in the checkout; see build-root.sh).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build_root=${BUILD_ROOT:-$top/build}
+build_root=$("$top/tools/build-root.sh")
 jobs=$(nproc)
 
 "$top/tools/setup-machine.sh"
