@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "config/little_endian.h"
+
 // A car's configuration record: 84 opaque bytes as the configuration file expands them.
 // The game's global memory file keeps only some of its parts; the uninstall backup file
 // keeps it whole. Every member is a byte array, so the record has no padding and may be
@@ -30,9 +32,5 @@ inline const std::uint8_t* RecordBytes(const CarConfigRecord& record)
 
 inline std::int32_t GetExtraSwitch(const CarConfigRecord& record)
 {
-    const std::uint32_t value = std::uint32_t(record.extraSwitch[0]) |
-                                std::uint32_t(record.extraSwitch[1]) << 8 |
-                                std::uint32_t(record.extraSwitch[2]) << 16 |
-                                std::uint32_t(record.extraSwitch[3]) << 24;
-    return static_cast<std::int32_t>(value);
+    return static_cast<std::int32_t>(ReadLe32(record.extraSwitch));
 }

@@ -1,24 +1,8 @@
 #include "config/config_payload.h"
 
 #include "config/jdlz.h"
+#include "config/little_endian.h"
 #include "config/payload_shift.h"
-
-namespace {
-
-std::uint32_t ReadLe32(const std::uint8_t* bytes)
-{
-    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 |
-           std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24;
-}
-
-void WriteLe32(std::uint8_t* bytes, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i) {
-        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
-
-}  // namespace
 
 bool HasConfigMagic(const std::uint8_t* fileHeader)
 {

@@ -1,15 +1,11 @@
 #include "config/jdlz.h"
 
+#include "config/little_endian.h"
+
 namespace {
 
 constexpr std::uint32_t kStreamStart = 16;  // the two opening flag bytes, then the tokens
 constexpr std::uint32_t kMaxPosition = 0xFFFFFFFFu;
-
-std::uint32_t ReadLe32(const std::uint8_t* bytes)
-{
-    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 |
-           std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24;
-}
 
 bool HasJdlzHeader(const std::uint8_t* input)
 {

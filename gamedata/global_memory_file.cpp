@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "catalogue/car_catalogue.h"
+#include "config/little_endian.h"
 #include "package/file_helpers.h"
 #include "package/message_box.h"
 #include "package/mod_state.h"
@@ -46,10 +47,7 @@ std::int32_t FindAnchorEnd(std::uint32_t& fileLength)
     }
     fileLength = file.size;
     for (file.position = 0; file.position + 4 <= file.size; file.position += 4) {
-        const std::uint8_t* word = file.data + file.position;
-        const std::uint32_t value = std::uint32_t(word[0]) | std::uint32_t(word[1]) << 8 |
-                                    std::uint32_t(word[2]) << 16 | std::uint32_t(word[3]) << 24;
-        if (value == ANCHOR_MARKER)
+        if (ReadLe32(file.data + file.position) == ANCHOR_MARKER)
             return static_cast<std::int32_t>(file.position + 4);
     }
     ShowMessage(modState.ownerWindow,
