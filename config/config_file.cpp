@@ -1,5 +1,6 @@
 #include "config/config_file.h"
 
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
@@ -42,9 +43,14 @@ bool ReadCarConfigFile(CarConfigRecord& record)
 
     // The file may have changed since its header was read; one shorter than a header now
     // has no payload to allocate for.
-    const std::int32_t length = GetFileLength(path);
-    if (length < static_cast<std::int32_t>(kConfigHeaderSize)) {
+    const std::int64_t length = GetFileLength(path);
+    if (length < static_cast<std::int64_t>(kConfigHeaderSize)) {
         ShowConfigMessage(loadFailure);
+        return false;
+    }
+    // Offsets and lengths of the payload's read and of its JDLZ header are 32-bit.
+    if (length > INT32_MAX) {
+        ShowConfigMessage("File is too large: " + path);
         return false;
     }
     const std::uint32_t payloadLength = static_cast<std::uint32_t>(length) - kConfigHeaderSize;

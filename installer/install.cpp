@@ -1,8 +1,10 @@
 #include "installer/install.h"
 
-#include <cstring>
+#include <vector>
 
 #include "gamedata/global_memory_file.h"
+#include "installer/car_folder.h"
+#include "installer/uninstall_backup.h"
 #include "package/file_helpers.h"
 #include "package/message_box.h"
 #include "package/mod_package.h"
@@ -10,47 +12,187 @@
 
 namespace {
 
-const char* const kAssetFiles[] = {"GEOMETRY.BIN", "TEXTURES.BIN"};
+// A file that this install put in place, and where the file it displaced went (empty when the
+// name was free).
+struct PlacedFile {
+    std::string target;
+    std::string displaced;
+};
 
-bool AssetBackupsExist()
+// What this install has changed so far, oldest first, so that a failure can put it back.
+struct InstallChanges {
+    std::vector<PlacedFile> files;
+    bool recordWritten = false;
+};
+
+// The game's side of one install, gathered before anything changes.
+struct InstallPlan {
+    RecordPlace place;
+    CarConfigRecord currentRecord = {}; // all three blocks, as the game holds them now
+    bool saveBackup = false;
+    CarConfigRecord backup = {};
+};
+
+void Tell(const std::string& text) { ShowMessage(modState.ownerWindow, text, ""); }
+
+std::string ModFilePath(const char* name) { return modState.modFolder + name; }
+
+std::string CannotCopy(const char* name)
 {
-    for (const char* name : kAssetFiles)
-        if (!CanOpenFile(modState.carFolderPath + name + ".BAK"))
-            return false;
+    return "Installation failed. Cannot copy from: " + ModFilePath(name) + " to: " +
+           CarFilePath(name);
+}
+
+// A file that refuses writing (read-only, or held by another program) is not replaced, just as
+// a copy onto it would fail.
+bool CanWriteFile(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    if (file == nullptr)
+        return false;
+    std::fclose(file);
     return true;
 }
 
-// An existing backup is kept: it holds the car's file from before the first install. Without
-// one the car's file must not be replaced.
-bool BackUpAssetFile(const std::string& name)
+// The car's record as the game holds it now, and what the uninstall backup must hold.
+bool PlanRecord(InstallPlan& plan)
 {
-    const std::string source = modState.carFolderPath + name;
-    const std::string target = source + ".BAK";
-    CopyFileTo(source, target, false);
-    if (CanOpenFile(target))
+    if (!ReadCarRecord(plan.place, plan.currentRecord, kAllRecordBlocks)) {
+        Tell("Installation failed. Cannot read car record from: " + modState.globalMemoryFilePath);
+        return false;
+    }
+    plan.saveBackup = UninstallBackupFor(plan.currentRecord, plan.backup);
+    return true;
+}
+
+// The one long step, made beside the car's files before any of them changes.
+bool StageModFiles()
+{
+    for (const char* name : kAssetFiles) {
+        const std::string staged = StagingPathOf(CarFilePath(name));
+        if (!CopyFileTo(ModFilePath(name), staged, true) ||
+            GetFileLength(staged) != GetFileLength(ModFilePath(name))) {
+            ClearLeftovers();
+            Tell(CannotCopy(name));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Moves what stands at `target` to `aside`, then `staged` into its place.
+bool PlaceFile(const std::string& staged, const std::string& target, const std::string& aside,
+               InstallChanges& changes)
+{
+    if (IsFile(target)) {
+        if (!MoveFileTo(target, aside, false))
+            return false;
+        changes.files.push_back({target, aside});
+    } else {
+        changes.files.push_back({target, std::string()});
+    }
+    return MoveFileTo(staged, target, false);
+}
+
+// The first install keeps the car's own file as its backup; a later one sets the earlier
+// mod's file aside until this install is whole. The failing step's message, or empty.
+std::string ReplaceAssetFile(const char* name, InstallChanges& changes)
+{
+    const std::string target = CarFilePath(name);
+    const std::string backup = BackupPathOf(target);
+    const bool firstInstall = !IsFile(backup);
+    if (!CanWriteFile(target))
+        return CannotCopy(name);
+    if (firstInstall && PathExists(backup))
+        return "Installation failed. Cannot back up: " + target + " to: " + backup;
+    if (!PlaceFile(StagingPathOf(target), target, firstInstall ? backup : AsidePathOf(target),
+                   changes))
+        return CannotCopy(name);
+    return std::string();
+}
+
+bool SaveUninstallBackup(const CarConfigRecord& backup, InstallChanges& changes)
+{
+    const std::string& path = modState.uninstallBackupPath;
+    if (IsFile(path)) {
+        if (!MoveFileTo(path, AsidePathOf(path), false))
+            return false;
+        changes.files.push_back({path, AsidePathOf(path)});
+    } else {
+        changes.files.push_back({path, std::string()});
+    }
+    return SaveRecordFile(path, RecordBytes(backup));
+}
+
+// The changing steps, each recorded as it is made. The failing step's message, or empty.
+std::string ApplyInstall(const InstallPlan& plan, InstallChanges& changes)
+{
+    for (const char* name : kAssetFiles) {
+        const std::string failure = ReplaceAssetFile(name, changes);
+        if (!failure.empty())
+            return failure;
+    }
+    if (!modState.hasConfig)
+        return std::string();
+    if (plan.saveBackup && !SaveUninstallBackup(plan.backup, changes))
+        return "Failed to save data to file: " + modState.uninstallBackupPath;
+    changes.recordWritten = true;
+    if (!WriteCarRecord(plan.place, modState.carConfig,
+                        BlocksForSwitch(GetExtraSwitch(modState.carConfig))))
+        return "Installation failed. Cannot write car record to: " + modState.globalMemoryFilePath;
+    return std::string();
+}
+
+// Puts back what the install changed, newest first. Stops at the first thing that cannot be
+// put back, so that what is left is an install that Restore original can undo, and returns
+// its path (empty when everything is back).
+std::string UndoInstall(const InstallPlan& plan, const InstallChanges& changes)
+{
+    if (changes.recordWritten &&
+        !WriteCarRecord(plan.place, plan.currentRecord,
+                        BlocksForSwitch(GetExtraSwitch(modState.carConfig))))
+        return modState.globalMemoryFilePath;
+    for (auto placed = changes.files.rbegin(); placed != changes.files.rend(); ++placed) {
+        const bool back = placed->displaced.empty()
+                                  ? RemoveFile(placed->target)
+                                  : MoveFileTo(placed->displaced, placed->target, true);
+        if (!back)
+            return placed->target;
+    }
+    return std::string();
+}
+
+// Without a name, `car_folder` would make the CARS folder itself the car's folder.
+bool CheckCarFolderNamed()
+{
+    if (!modState.info.car_folder.empty())
         return true;
-    ShowMessage(modState.ownerWindow,
-                "Installation failed. Cannot back up: " + source + " to: " + target, "");
+    Tell("Car folder in mod.ini is empty.");
     return false;
 }
 
-// Saves the car's record as it is now, unless an install that was never restored has already
-// saved the record from before it: the game file now holds that install's record, not the
-// car's own.
-bool SaveUninstallBackup(bool installedBefore)
+// A path beyond the platform's limit may be accepted by one file call and refused by the
+// next, leaving an install that cannot be undone.
+bool CheckPathLengths()
 {
-    const std::string& path = modState.uninstallBackupPath;
-    if (installedBefore &&
-        GetFileLength(path) == static_cast<std::int32_t>(kCarConfigRecordSize))
+    for (const std::string& path : GamePathsInUse()) {
+        if (path.size() > kLongestPath) {
+            Tell("Path is too long: " + path);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Restore also takes a car file that an interrupted command left missing, as long as there is
+// a file to put in its place.
+bool RequireCarFile(const char* name, GameCommand command)
+{
+    const std::string path = CarFilePath(name);
+    if (command == GameCommand::Restore && !IsFile(path) &&
+        (IsFile(BackupPathOf(path)) || IsFile(AsidePathOf(path))))
         return true;
-    CarConfigRecord current = {};
-    if (!ReadCarRecord(current))
-        return false;
-    std::memcpy(current.extraSwitch, modState.carConfig.extraSwitch, sizeof current.extraSwitch);
-    if (SaveRecordFile(path, RecordBytes(current)))
-        return true;
-    ShowMessage(modState.ownerWindow, "Failed to save data to file: " + path, "");
-    return false;
+    return RequireFile(path);
 }
 
 } // namespace
@@ -64,24 +206,27 @@ bool InstallMod()
 {
     modState.gameFolder = AskForGameFolder();
     DeriveGamePaths();
-    if (!CheckInstallTargets())
+    if (!CheckInstallTargets(GameCommand::Install))
         return false;
-    if (modState.hasConfig && !CheckCarRecord())
+    InstallPlan plan;
+    if (modState.hasConfig && !CheckCarRecord(plan.place))
         return false;
-    const bool installedBefore = AssetBackupsExist();
-    for (const char* name : kAssetFiles)
-        if (!BackUpAssetFile(name))
-            return false;
-    for (const char* name : kAssetFiles)
-        if (!InstallModFile(modState.modFolder + name, modState.carFolderPath + name))
-            return false;
-    if (modState.hasConfig) {
-        if (!SaveUninstallBackup(installedBefore))
-            return false;
-        if (!WriteCarRecord(modState.carConfig))
-            return false;
+    ClearLeftovers();
+    if ((modState.hasConfig && !PlanRecord(plan)) || !StageModFiles())
+        return false;
+
+    InstallChanges changes;
+    const std::string failure = ApplyInstall(plan, changes);
+    if (!failure.empty()) {
+        const std::string stuck = UndoInstall(plan, changes);
+        ClearLeftovers();
+        Tell(failure);
+        if (!stuck.empty())
+            Tell("Cannot put back file: " + stuck + "\r\nRun Restore original.");
+        return false;
     }
-    ShowMessage(modState.ownerWindow, "Mod installed successfully.", "");
+    ClearLeftovers();
+    Tell("Mod installed successfully.");
     return true;
 }
 
@@ -93,22 +238,17 @@ void DeriveGamePaths()
     modState.uninstallBackupPath = modState.carFolderPath + "CARSETUP_UNINSTALL";
 }
 
-bool CheckInstallTargets()
+bool CheckInstallTargets(GameCommand command)
 {
     if (modState.gameFolder.empty()) {
-        ShowMessage(modState.ownerWindow, "Installation canceled.", "");
+        Tell("Installation canceled.");
         return false;
     }
-    return RequireFile(modState.globalMemoryFilePath) &&
-           RequireFile(modState.carFolderPath + "GEOMETRY.BIN") &&
-           RequireFile(modState.carFolderPath + "TEXTURES.BIN") && CheckModPackage();
-}
-
-bool InstallModFile(const std::string& source, const std::string& target)
-{
-    if (CopyFileTo(source, target, true))
-        return true;
-    ShowMessage(modState.ownerWindow,
-                "Installation failed. Cannot copy from: " + source + " to: " + target, "");
-    return false;
+    if (!CheckCarFolderNamed() || !CheckPathLengths() ||
+        !RequireFile(modState.globalMemoryFilePath))
+        return false;
+    for (const char* name : kAssetFiles)
+        if (!RequireCarFile(name, command))
+            return false;
+    return CheckModPackage();
 }

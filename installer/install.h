@@ -7,9 +7,8 @@ bool InstallMod();
 
 // Shared with Restore original.
 void DeriveGamePaths();
-bool CheckInstallTargets();
-
-bool InstallModFile(const std::string& source, const std::string& target);
+enum class GameCommand { Install, Restore };
+bool CheckInstallTargets(GameCommand command);
 
 // The game folder dialog of both commands: the chosen folder ending with "\", or empty.
 std::string AskForGameFolder();

@@ -1,14 +1,25 @@
 #include "installer/restore.h"
 
-#include <windows.h>
-
 #include "gamedata/global_memory_file.h"
+#include "installer/car_folder.h"
 #include "installer/install.h"
+#include "installer/uninstall_backup.h"
 #include "package/file_helpers.h"
 #include "package/message_box.h"
 #include "package/mod_state.h"
 
 namespace {
+
+void Tell(const std::string& text) { ShowMessage(modState.ownerWindow, text, ""); }
+
+// A mod with a configuration always puts the saved record back. One without does so too when
+// an install not yet restored left a whole saved record: a mod with a configuration was
+// installed before it, and its record would otherwise stay in the game.
+bool RecordToRestore()
+{
+    CarConfigRecord saved = {};
+    return modState.hasConfig || (InstallPending() && LoadUninstallBackup(saved));
+}
 
 // Puts the car's saved record back into the game file. A missing or short backup is reported
 // and the asset files are still restored; false only when the game file takes no record.
@@ -16,26 +27,39 @@ bool RestoreCarRecord()
 {
     const std::string& path = modState.uninstallBackupPath;
     if (!RequireFile(path)) {
-        ShowMessage(modState.ownerWindow,
-                    "Car configuration backup not found. Probably the mod was installed using "
-                    "earlier version.",
-                    "");
+        Tell("Car configuration backup not found. Probably the mod was installed using earlier "
+             "version.");
         return true;
     }
     CarConfigRecord saved = {};
     if (!ReadFileRange(RecordBytes(saved), path, kCarConfigRecordSize, 0)) {
-        ShowMessage(modState.ownerWindow, "Failed to load data from file: " + path, "");
+        Tell("Failed to load data from file: " + path);
         return true;
     }
-    if (!CheckCarRecord())
+    RecordPlace place;
+    if (!CheckCarRecord(place))
         return false;
-    if (WriteCarRecord(saved))
+    // The saved record says which blocks it holds; the mod's own switch may differ from the
+    // one of the install that saved it.
+    if (WriteCarRecord(place, saved, BlocksHeldBy(saved)))
         return true;
-    ShowMessage(modState.ownerWindow,
-                "Uninstallation failed. Cannot write car record to: " +
-                        modState.globalMemoryFilePath,
-                "");
+    Tell("Uninstallation failed. Cannot write car record to: " + modState.globalMemoryFilePath);
     return false;
+}
+
+// Each backup still there goes back; one that an interrupted restore already moved back is no
+// error. Only when there is none at all does the first move report it.
+bool RestoreAssetFiles()
+{
+    bool anyBackup = false;
+    for (const char* name : kAssetFiles) {
+        if (!IsFile(BackupPathOf(CarFilePath(name))))
+            continue;
+        anyBackup = true;
+        if (!RestoreBackupFile(name))
+            return false;
+    }
+    return anyBackup || RestoreBackupFile(kAssetFiles[0]);
 }
 
 } // namespace
@@ -45,23 +69,23 @@ bool RestoreOriginal()
     if (modState.gameFolder.empty())
         modState.gameFolder = AskForGameFolder();
     DeriveGamePaths();
-    if (!CheckInstallTargets())
+    if (!CheckInstallTargets(GameCommand::Restore))
         return false;
-    if (modState.hasConfig && !RestoreCarRecord())
+    ClearLeftovers();
+    if (RecordToRestore() && !RestoreCarRecord())
         return false;
-    if (!RestoreBackupFile("GEOMETRY.BIN") || !RestoreBackupFile("TEXTURES.BIN"))
+    if (!RestoreAssetFiles())
         return false;
-    ShowMessage(modState.ownerWindow, "Mod uninstalled successfully.", "");
+    Tell("Mod uninstalled successfully.");
     return true;
 }
 
 bool RestoreBackupFile(const std::string& fileName)
 {
     const std::string target = modState.carFolderPath + fileName;
-    const std::string source = target + ".BAK";
-    if (MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE)
+    const std::string source = BackupPathOf(target);
+    if (MoveFileTo(source, target, true))
         return true;
-    ShowMessage(modState.ownerWindow,
-                "Uninstallation failed. Cannot move filee: " + source + " to " + target, "");
+    Tell("Uninstallation failed. Cannot move filee: " + source + " to " + target);
     return false;
 }

@@ -5,4 +5,5 @@
 // The Restore original command.
 bool RestoreOriginal();
 
+// Moves the car file's ".BAK" back over it, or tells why it cannot.
 bool RestoreBackupFile(const std::string& fileName);

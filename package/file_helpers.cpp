@@ -3,31 +3,49 @@
 #include <shlobj.h>
 
 #include <cstdio>
-#include <new>
+#include <cstring>
 
+#include "config/car_config_record.h"
+#include "package/file_offset.h"
 #include "package/message_box.h"
 #include "package/mod_state.h"
 
-FileBuffer::~FileBuffer() { ReleaseFileBuffer(*this); }
-
-void ReleaseFileBuffer(FileBuffer& buffer)
-{
-    delete[] buffer.data;
-    buffer.data = nullptr;
-    buffer.size = 0;
-    buffer.position = 0;
-}
-
 namespace {
 
-// The length of an open file, leaving the read position at its end; -1 when it cannot be
-// told (a stream that does not seek, or a file too large for a 32-bit length).
-std::int32_t LengthOfOpenFile(std::FILE* file)
+// True when the file holds exactly these bytes: a write is trusted only once read back,
+// since a full disk can go unreported until then.
+bool FileHolds(const std::string& path, const std::uint8_t* data, std::size_t size)
 {
-    if (std::fseek(file, 0, SEEK_END) != 0)
-        return -1;
-    const long length = std::ftell(file);
-    return length < 0 || length > INT32_MAX ? -1 : static_cast<std::int32_t>(length);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    std::uint8_t read[kCarConfigRecordSize + 1];
+    const std::size_t got = std::fread(read, 1, sizeof read, file);
+    std::fclose(file);
+    return size <= kCarConfigRecordSize && got == size && std::memcmp(read, data, size) == 0;
+}
+
+std::wstring Widen(const std::string& text)
+{
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+
+// The path in the system code page; false when a character has no exact counterpart there
+// (a best-fit stand-in would name another folder, a "?" none at all).
+bool NarrowExactly(const wchar_t* path, std::string& narrow)
+{
+    BOOL usedDefault = FALSE;
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path, -1, nullptr, 0,
+                                           nullptr, &usedDefault);
+    narrow.assign(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path, -1, &narrow[0], length, nullptr,
+                        &usedDefault);
+    narrow.resize(narrow.size() - 1);
+    return length > 0 && usedDefault == FALSE && Widen(narrow) == path;
 }
 
 } // namespace
@@ -49,12 +67,23 @@ bool CanOpenFile(const std::string& path)
     return true;
 }
 
-std::int32_t GetFileLength(const std::string& path)
+bool IsFile(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool PathExists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::int64_t GetFileLength(const std::string& path)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return 0;
-    const std::int32_t length = LengthOfOpenFile(file);
+    const std::int64_t length = LengthOfOpenFile(file);
     std::fclose(file);
     return length;
 }
@@ -75,43 +104,28 @@ bool ReadFileRange(std::uint8_t* buffer, const std::string& path, std::uint32_t 
     return complete;
 }
 
-bool LoadWholeFile(FileBuffer& out, const std::string& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    const std::int32_t length = LengthOfOpenFile(file);
-    if (length <= 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-        std::fclose(file);
-        return false;
-    }
-    const std::uint32_t size = static_cast<std::uint32_t>(length);
-    // A file too large to hold in memory fails like one that does not open, and one that
-    // shrank while it was read is not handed on half filled.
-    std::uint8_t* data = new (std::nothrow) std::uint8_t[size];
-    const bool complete = data != nullptr && std::fread(data, 1, size, file) == size;
-    std::fclose(file);
-    if (!complete) {
-        delete[] data;
-        return false;
-    }
-    out.data = data;
-    out.size = size;
-    return true;
-}
+std::string StagingPathOf(const std::string& path) { return path + ".NEW"; }
 
 bool SaveRecordFile(const std::string& path, const std::uint8_t* data)
 {
     if (data == nullptr)
         return false;
-    // A read-only, hidden or system backup left from before must not block the new one.
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    const std::string staged = StagingPathOf(path);
+    std::FILE* file = std::fopen(staged.c_str(), "wb");
     if (file == nullptr)
         return false;
     const bool written = std::fwrite(data, 1, kCarConfigRecordSize, file) == kCarConfigRecordSize;
+    const bool flushed = std::fflush(file) == 0;
     const bool closed = std::fclose(file) == 0;
-    return written && closed;
+    bool saved = written && flushed && closed && FileHolds(staged, data, kCarConfigRecordSize);
+    if (saved) {
+        // A read-only, hidden or system file left from before must not block the new one.
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        saved = MoveFileTo(staged, path, true);
+    }
+    if (!saved)
+        RemoveFile(staged);
+    return saved;
 }
 
 bool CopyFileTo(const std::string& source, const std::string& target, bool overwrite)
@@ -119,24 +133,49 @@ bool CopyFileTo(const std::string& source, const std::string& target, bool overw
     return CopyFileA(source.c_str(), target.c_str(), overwrite ? FALSE : TRUE) != FALSE;
 }
 
+bool MoveFileTo(const std::string& source, const std::string& target, bool replace)
+{
+    return MoveFileExA(source.c_str(), target.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0) !=
+           FALSE;
+}
+
+bool RemoveFile(const std::string& path)
+{
+    if (!IsFile(path))
+        return true;
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return DeleteFileA(path.c_str()) != FALSE;
+}
+
 std::string BrowseForGameFolder(HWND owner, const std::string& title, UINT flags)
 {
-    char name[MAX_PATH] = {};
-    BROWSEINFOA browse = {};
+    // The wide form: the narrow one hands back names outside the code page converted with
+    // best fit, which can name another folder than the one chosen.
+    wchar_t name[MAX_PATH] = {};
+    const std::wstring wideTitle = Widen(title);
+    BROWSEINFOW browse = {};
     browse.hwndOwner = owner;
     browse.pidlRoot = nullptr;
     browse.pszDisplayName = name;
-    browse.lpszTitle = title.c_str();
+    browse.lpszTitle = wideTitle.c_str();
     browse.ulFlags = flags;
     browse.lpfn = nullptr;
     browse.lParam = 0;
 
-    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderA(&browse);
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&browse);
     if (chosen == nullptr)
         return std::string();
     // An item with no file-system path (a printer, the network) counts as no choice: the
     // callers then stop as for a cancelled dialog.
-    const bool hasPath = SHGetPathFromIDListA(chosen, name) != FALSE;
+    const bool hasPath = SHGetPathFromIDListW(chosen, name) != FALSE;
     CoTaskMemFree(chosen);
-    return hasPath ? std::string(name) + "\\" : std::string();
+    if (!hasPath)
+        return std::string();
+    std::string folder;
+    if (!NarrowExactly(name, folder)) {
+        ShowWideMessage(owner, L"Cannot use the folder: " + std::wstring(name) +
+                                       L"\r\nIts name holds characters that this program cannot use.");
+        return std::string();
+    }
+    return folder + "\\";
 }

@@ -5,33 +5,33 @@
 #include <cstdint>
 #include <string>
 
-// A whole file in memory. `position` is the caller's own read cursor.
-struct FileBuffer {
-    std::uint8_t* data = nullptr;
-    std::uint32_t size = 0;
-    std::uint32_t position = 0;
-
-    FileBuffer() = default;
-    FileBuffer(const FileBuffer&) = delete;
-    FileBuffer& operator=(const FileBuffer&) = delete;
-    ~FileBuffer();
-};
-
-// Frees the bytes and empties the buffer; the destructor does it on every path.
-void ReleaseFileBuffer(FileBuffer& buffer);
+// The longest path, in characters, that every file call of the program accepts.
+constexpr std::size_t kLongestPath = MAX_PATH - 1;
 
 // True when the file opens for reading; otherwise shows "Failed to open file: " + path.
 bool RequireFile(const std::string& path);
 bool CanOpenFile(const std::string& path);
-// 0 when the file does not open, -1 when its end cannot be found.
-std::int32_t GetFileLength(const std::string& path);
+// True when a regular file (not a folder) stands at the path; PathExists for anything.
+bool IsFile(const std::string& path);
+bool PathExists(const std::string& path);
+// The length in bytes, 64-bit; 0 when the file does not open, -1 when its end cannot be found.
+std::int64_t GetFileLength(const std::string& path);
 // True when all `count` bytes at `offset` were read into `buffer`.
 bool ReadFileRange(std::uint8_t* buffer, const std::string& path, std::uint32_t count,
                    std::int32_t offset);
-// `out` must be empty; true when the whole (non-empty) file is in it.
-bool LoadWholeFile(FileBuffer& out, const std::string& path);
-// Writes exactly the 84 bytes of a record, clearing a read-only attribute first.
+
+// Where a file is written before it takes its final name, so that the final name only ever
+// holds a whole file.
+std::string StagingPathOf(const std::string& path);
+// Writes exactly the 84 bytes of a record: to the staging path first, read back, and only
+// then under its own name, clearing a read-only attribute of an earlier file there.
 bool SaveRecordFile(const std::string& path, const std::uint8_t* data);
 bool CopyFileTo(const std::string& source, const std::string& target, bool overwrite);
-// The chosen folder followed by "\", or empty when the dialog was cancelled.
+// Renames a file; `replace` lets it take the place of an existing one.
+bool MoveFileTo(const std::string& source, const std::string& target, bool replace);
+// Removes the file at the path, read-only or not; true when no file is left there.
+bool RemoveFile(const std::string& path);
+
+// The chosen folder followed by "\", or empty when the dialog was cancelled or the folder
+// cannot be used (then the user has been told why).
 std::string BrowseForGameFolder(HWND owner, const std::string& title, UINT flags);

@@ -13,36 +13,14 @@ std::string ProfileSection;
 
 namespace {
 
-// A value that becomes one part of a path the program writes to must name one file or
-// folder in its place: no separators, no drive, no way up.
-bool IsPlainName(const std::string& name)
-{
-    return name.find_first_of("\\/:") == std::string::npos && name != "." && name != "..";
-}
-
-// The three values without which the summary cannot be made, then the two that become
-// parts of paths. Shows the first failure.
+// Shows the first fault of the values, if any.
 bool ValidateModInfo(HWND owner, const ModInfo& info)
 {
-    struct Check {
-        bool failed;
-        const char* text;
-        const char* caption;
-    };
-    const Check checks[] = {
-        {info.car_folder == "ERROR", "Car folder in mod.ini is not set.", "ERROR"},
-        {info.target_car_name == "ERROR", "Car target name in mod.ini is not set.", "ERROR"},
-        {info.author == "ERROR", "Car author in mod.ini is not set.", ""},
-        {!IsPlainName(info.car_folder), "Car folder in mod.ini is not a valid folder name.", "ERROR"},
-        {!IsPlainName(info.settings), "Settings in mod.ini is not a valid file name.", "ERROR"},
-    };
-    for (const Check& check : checks) {
-        if (check.failed) {
-            ShowMessage(owner, check.text, check.caption);
-            return false;
-        }
-    }
-    return true;
+    const std::vector<ModInfoFault> faults = FindModInfoFaults(info);
+    if (faults.empty())
+        return true;
+    ShowMessage(owner, faults.front().text, faults.front().caption);
+    return false;
 }
 
 } // namespace
@@ -57,10 +35,10 @@ bool LoadModPackage(HWND mainWindow, HWND summaryBox)
     SetProfileFile("mod\\mod.ini");
     ProfileSection = "info";
     ModInfo& info = modState.info;
-    info.car_folder = ReadProfileString("car_folder", "ERROR");
-    info.target_car_name = ReadProfileString("target_car_name", "ERROR");
-    info.author = ReadProfileString("author", "ERROR");
-    info.settings = ReadProfileString("settings", "settings");
+    info.car_folder = ReadProfileString("car_folder", kNotSet);
+    info.target_car_name = ReadProfileString("target_car_name", kNotSet);
+    info.author = ReadProfileString("author", kNotSet);
+    info.settings = ReadProfileString("settings", kDefaultSettings);
     if (!ValidateModInfo(mainWindow, info))
         return false;
 

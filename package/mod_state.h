@@ -5,14 +5,7 @@
 #include <string>
 
 #include "config/car_config_record.h"
-
-// The section "info" of MOD.INI; each field bears the name of its key.
-struct ModInfo {
-    std::string car_folder;
-    std::string target_car_name;
-    std::string author;
-    std::string settings;
-};
+#include "package/mod_info.h"
 
 // What start-up, install and restore share. Every folder path ends with "\".
 struct ModState {

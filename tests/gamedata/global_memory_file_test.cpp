@@ -46,7 +46,10 @@ protected:
     void TearDown() override { modState = ModState{}; }
 
     const std::string& path() const { return modState.globalMemoryFilePath; }
-    SeenDialog UnsupportedBox() const { return InformationBox(kUnsupported, "Error", owner.window); }
+    SeenDialog Box(const std::string& text, const char* caption = "") const
+    {
+        return InformationBox(text, caption, owner.window);
+    }
     SeenDialog LoadFailureBox() const
     {
         return InformationBox("Failed to load data from: " + path(), "", nullptr);
@@ -61,17 +64,20 @@ TEST_F(RecordAccessTest, CamaronBlocksFollowAMarkerAtTheStart)
     WriteFileBytes(path(), file);
     DialogDriver driver;
 
-    EXPECT_EQ(LocateCarRecord(), 3152);
+    RecordPlace place;
+    ASSERT_TRUE(CheckCarRecord(place));
+    EXPECT_EQ(place.position, 3152);
+    EXPECT_EQ(place.fileLength, 4000);
 
     CarConfigRecord read = FilledRecord(0xEE);
-    ASSERT_TRUE(ReadCarRecord(read));
+    ASSERT_TRUE(ReadCarRecord(place, read, kAllRecordBlocks));
     Bytes expectedRead = Slice(file, 3168, 3232);
     for (const Bytes& part : {Slice(file, 3448, 3454), Slice(file, 3462, 3468), Bytes(8, 0xEE)})
         expectedRead.insert(expectedRead.end(), part.begin(), part.end());
     EXPECT_EQ(BytesOf(read), expectedRead);
 
     const CarConfigRecord written = PatternRecord(50, 0);
-    ASSERT_TRUE(WriteCarRecord(written));
+    ASSERT_TRUE(WriteCarRecord(place, written, kAllRecordBlocks));
     Bytes expectedFile = file;
     std::memcpy(&expectedFile[3168], written.baseBlock, 64);
     std::memcpy(&expectedFile[3448], written.extraBlockA, 6);
@@ -80,163 +86,171 @@ TEST_F(RecordAccessTest, CamaronBlocksFollowAMarkerAtTheStart)
     EXPECT_TRUE(driver.Seen().empty());
 }
 
-TEST_F(RecordAccessTest, MarkerScanTakesTheFirstAlignedMarkerOnly)
+TEST_F(RecordAccessTest, EachReasonTheRecordCannotBeUsedIsToldBeforeAnyCopy)
 {
-    enum class Box { None, Unsupported, LoadFailure };
+    enum class Change { None, Missing, Empty, NoMarker, UnknownCar, PastEnd, ReadOnly };
+    struct CheckCase {
+        const char* name;
+        Change change;
+    };
+    const CheckCase cases[] = {
+            {"no file", Change::Missing},
+            {"an empty file", Change::Empty},
+            {"a marker only at offset 2", Change::NoMarker},
+            {"a car that the catalogue does not know (identifiers are case-sensitive)",
+             Change::UnknownCar},
+            {"the record one byte past the file's end", Change::PastEnd},
+            {"a read-only file", Change::ReadOnly},
+    };
+    for (const CheckCase& check : cases) {
+        SCOPED_TRACE(check.name);
+        SetUp();
+        Bytes file = GlobalMemoryBytes(3152 + 316, 0);
+        SeenDialog box;
+        switch (check.change) {
+        case Change::None:
+            break;
+        case Change::Missing:
+            box = LoadFailureBox();
+            break;
+        case Change::Empty:
+            file.clear();
+            box = LoadFailureBox();
+            break;
+        case Change::NoMarker:
+            file = PatternBytes(4000, 9);
+            PutMarker(file, 2);
+            box = Box(kUnsupported, "Error");
+            break;
+        case Change::UnknownCar:
+            modState.info.car_folder = "camaron";
+            box = Box("Car camaron is not supported by this installer.");
+            break;
+        case Change::PastEnd:
+            file.pop_back();
+            box = Box("Record of car CAMARON lies beyond the end of file: " + path());
+            break;
+        case Change::ReadOnly:
+            box = Box("Failed to open file for writing: " + path());
+            break;
+        }
+        if (check.change != Change::Missing)
+            WriteFileBytes(path(), file);
+        if (check.change == Change::ReadOnly)
+            SetReadOnly(path(), true);
+        DialogDriver driver;
+
+        RecordPlace place;
+        EXPECT_FALSE(CheckCarRecord(place));
+        EXPECT_EQ(driver.Seen(), std::vector<SeenDialog>{box});
+        EXPECT_EQ(FileExists(path()), check.change != Change::Missing);
+        EXPECT_EQ(ReadFileBytes(path()), check.change == Change::Missing ? Bytes{} : file);
+    }
+}
+
+TEST_F(RecordAccessTest, TheScanTakesTheFirstAlignedMarker)
+{
     struct ScanCase {
         const char* name;
-        bool fileExists;
-        Bytes file;
-        std::int32_t position;
-        Box box;
+        std::vector<std::size_t> markers;
+        std::size_t anchorEnd;
     };
-    const auto withMarkers = [](std::size_t size, std::vector<std::size_t> offsets) {
-        Bytes file = PatternBytes(size, 9);
-        for (std::size_t offset : offsets)
-            PutMarker(file, offset);
-        return file;
-    };
-    const std::int32_t camaron = 3148;
     const ScanCase cases[] = {
-            {"marker only at offset 2", true, withMarkers(4000, {2}), -1, Box::Unsupported},
-            {"unaligned marker before an aligned one", true, withMarkers(4000, {2, 12}),
-             16 + camaron, Box::None},
-            {"two aligned markers", true, withMarkers(4000, {8, 40}), 12 + camaron, Box::None},
-            {"marker in the last four bytes", true, withMarkers(4000, {3996}), 4000 + camaron,
-             Box::None},
-            {"length 4k+1", true, withMarkers(4001, {3996}), 4000 + camaron, Box::None},
-            {"length 4k+2", true, withMarkers(4002, {3996}), 4000 + camaron, Box::None},
-            {"length 4k+3", true, withMarkers(4003, {3996}), 4000 + camaron, Box::None},
-            {"one byte", true, Bytes{0x00}, -1, Box::Unsupported},
-            {"two bytes", true, Bytes{0x00, 0x80}, -1, Box::Unsupported},
-            {"three bytes", true, Bytes{0x00, 0x80, 0xA5}, -1, Box::Unsupported},
-            {"empty file", true, Bytes{}, -1, Box::LoadFailure},
-            {"no file", false, Bytes{}, -1, Box::LoadFailure},
+            {"an unaligned marker before an aligned one", {2, 12}, 16},
+            {"two aligned markers", {8, 40}, 12},
+            {"a marker past the first chunk of the scan", {300000}, 300004},
     };
     for (const ScanCase& scan : cases) {
         SCOPED_TRACE(scan.name);
         SetUp();
-        if (scan.fileExists)
-            WriteFileBytes(path(), scan.file);
+        modState.info.car_folder = "TRAFFIRE"; // offset 31468, behind every marker here
+        Bytes file = PatternBytes(scan.anchorEnd + 31468 + 316, 9);
+        for (std::size_t offset : scan.markers)
+            PutMarker(file, offset);
+        WriteFileBytes(path(), file);
         DialogDriver driver;
 
-        EXPECT_EQ(LocateCarRecord(), scan.position);
-
-        std::vector<SeenDialog> boxes;
-        if (scan.box == Box::Unsupported)
-            boxes.push_back(UnsupportedBox());
-        if (scan.box == Box::LoadFailure)
-            boxes.push_back(LoadFailureBox());
-        EXPECT_EQ(driver.Seen(), boxes);
-
-        if (scan.position < 0) {
-            // The copies locate for themselves and give up the same way, touching nothing.
-            driver.Clear();
-            CarConfigRecord read = FilledRecord(0xEE);
-            EXPECT_FALSE(ReadCarRecord(read));
-            EXPECT_EQ(BytesOf(read), BytesOf(FilledRecord(0xEE)));
-            EXPECT_FALSE(WriteCarRecord(PatternRecord(50, 0)));
-            EXPECT_EQ(FileExists(path()), scan.fileExists);
-            EXPECT_EQ(ReadFileBytes(path()), scan.file);
-            EXPECT_EQ(driver.Seen(), std::vector<SeenDialog>(2, boxes.at(0)));
-        }
+        RecordPlace place;
+        ASSERT_TRUE(CheckCarRecord(place));
+        EXPECT_EQ(place.position, static_cast<std::int64_t>(scan.anchorEnd + 31468));
+        EXPECT_TRUE(driver.Seen().empty());
     }
 }
 
-TEST_F(RecordAccessTest, TheModsSwitchDecidesWhichBlocksAreCopied)
+TEST_F(RecordAccessTest, TheBlocksAskedForAreCopiedAndNothingElse)
 {
-    struct SwitchCase {
-        std::int32_t modSwitch;    // in carConfig
-        std::int32_t recordSwitch; // in the record handed over, never consulted
-        bool extraBlocks;
-    };
-    const SwitchCase cases[] = {
-            {-1, 0, false}, {0, -1, true}, {1, 1, true}, {INT_MIN, -1, true}};
-    for (const SwitchCase& blocks : cases) {
-        SCOPED_TRACE(blocks.modSwitch);
+    for (const std::size_t blocks : {kBaseBlockOnly, kAllRecordBlocks}) {
+        SCOPED_TRACE(blocks);
         SetUp();
-        modState.carConfig = PatternRecord(70, blocks.modSwitch);
         const Bytes file = GameGlobalMemory();
         WriteFileBytes(path(), file);
         const std::size_t position = RecordPosition(kGameMarkerOffset, "CAMARON");
-        const CarConfigRecord record = PatternRecord(80, blocks.recordSwitch);
+        const CarConfigRecord record = PatternRecord(80, 7);
         DialogDriver driver;
+        RecordPlace place;
+        ASSERT_TRUE(CheckCarRecord(place));
 
         // 64 or 76 bytes change, nothing else: not the switch, not the last four bytes.
-        ASSERT_TRUE(WriteCarRecord(record));
-        EXPECT_EQ(ReadFileBytes(path()), WithRecord(file, position, record, blocks.extraBlocks));
+        ASSERT_TRUE(WriteCarRecord(place, record, blocks));
+        EXPECT_EQ(ReadFileBytes(path()),
+                  WithRecord(file, position, record, blocks == kAllRecordBlocks));
 
         CarConfigRecord read = FilledRecord(0xEE);
-        ASSERT_TRUE(ReadCarRecord(read));
+        ASSERT_TRUE(ReadCarRecord(place, read, blocks));
         Bytes expected = BytesOf(FilledRecord(0xEE));
-        std::memcpy(expected.data(), RecordBytes(record), blocks.extraBlocks ? 76 : 64);
+        std::memcpy(expected.data(), RecordBytes(record), blocks == kAllRecordBlocks ? 76 : 64);
         EXPECT_EQ(BytesOf(read), expected);
         EXPECT_TRUE(driver.Seen().empty());
     }
 }
 
-TEST_F(RecordAccessTest, AnUnknownCarIsNeitherReadNorWritten)
+TEST_F(RecordAccessTest, AFileThatNoLongerTakesWritesIsLeftAlone)
 {
-    modState.info.car_folder = "camaron"; // identifiers are case-sensitive
     const Bytes file = GameGlobalMemory();
     WriteFileBytes(path(), file);
     DialogDriver driver;
-
-    EXPECT_EQ(LocateCarRecord(), -1);
-    CarConfigRecord read = FilledRecord(0xEE);
-    EXPECT_FALSE(ReadCarRecord(read));
-    EXPECT_EQ(BytesOf(read), BytesOf(FilledRecord(0xEE)));
-    EXPECT_FALSE(WriteCarRecord(PatternRecord(50, 0)));
-    EXPECT_EQ(ReadFileBytes(path()), file);
-    EXPECT_TRUE(driver.Seen().empty());
-}
-
-TEST_F(RecordAccessTest, AReadOnlyGameFileIsLocatedButNotCopied)
-{
-    const Bytes file = GameGlobalMemory();
-    WriteFileBytes(path(), file);
+    RecordPlace place;
+    ASSERT_TRUE(CheckCarRecord(place));
     SetReadOnly(path(), true);
-    DialogDriver driver;
 
-    EXPECT_EQ(LocateCarRecord(),
-              static_cast<std::int32_t>(RecordPosition(kGameMarkerOffset, "CAMARON")));
     CarConfigRecord read = FilledRecord(0xEE);
-    EXPECT_FALSE(ReadCarRecord(read));
+    EXPECT_FALSE(ReadCarRecord(place, read, kAllRecordBlocks));
     EXPECT_EQ(BytesOf(read), BytesOf(FilledRecord(0xEE)));
-    EXPECT_FALSE(WriteCarRecord(PatternRecord(50, 0)));
+    EXPECT_FALSE(WriteCarRecord(place, PatternRecord(50, 0), kAllRecordBlocks));
     EXPECT_EQ(ReadFileBytes(path()), file);
-    EXPECT_TRUE(IsReadOnly(path()));
     EXPECT_TRUE(driver.Seen().empty());
 }
 
-TEST_F(RecordAccessTest, ARecordCutOffByTheFilesEndIsRefusedWhole)
+TEST_F(RecordAccessTest, ARecordBeyondFourGibibytesIsFoundAndWrittenInItsPlace)
 {
-    struct LengthCase {
-        std::size_t extent; // file length past the record position
-        std::int32_t modSwitch;
-        bool accepted;
-    };
-    // The base block alone would fit the short files; the record is still refused, so a
-    // write never extends the game's file.
-    const LengthCase cases[] = {{316, 0, true}, {315, 0, false}, {315, -1, false},
-                                {80, -1, false}};
-    const std::size_t position = 3152; // CAMARON behind a marker at 0
-    for (const LengthCase& length : cases) {
-        SCOPED_TRACE(length.extent);
-        SetUp();
-        modState.carConfig = PatternRecord(70, length.modSwitch);
-        const Bytes file = GlobalMemoryBytes(position + length.extent, 0);
-        WriteFileBytes(path(), file);
-        const CarConfigRecord record = PatternRecord(80, 0);
-        DialogDriver driver;
+    // Sparse on the host's disk. Through 32-bit positions the marker would seem to lie at 64
+    // and the record would be written 4 GiB too early.
+    const std::int64_t markerOffset = (std::int64_t(1) << 32) + 64;
+    const std::int64_t length = markerOffset + 4 + 3148 + 316;
+    SetFileLength(path(), length);
+    HANDLE file = CreateFileA(path().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER at;
+    at.QuadPart = markerOffset;
+    ASSERT_TRUE(SetFilePointerEx(file, at, nullptr, FILE_BEGIN));
+    const std::uint8_t marker[] = {0x00, 0x80, 0xA5, 0x44};
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, marker, sizeof marker, &written, nullptr));
+    CloseHandle(file);
+    DialogDriver driver;
 
-        EXPECT_EQ(WriteCarRecord(record), length.accepted);
-        EXPECT_EQ(ReadFileBytes(path()),
-                  length.accepted ? WithRecord(file, position, record, true) : file);
-        CarConfigRecord read = FilledRecord(0xEE);
-        EXPECT_EQ(ReadCarRecord(read), length.accepted);
-        EXPECT_TRUE(driver.Seen().empty());
-    }
+    RecordPlace place;
+    ASSERT_TRUE(CheckCarRecord(place));
+    EXPECT_EQ(place.position, markerOffset + 4 + 3148);
+    EXPECT_EQ(place.fileLength, length);
+    const CarConfigRecord record = PatternRecord(90, 0);
+    ASSERT_TRUE(WriteCarRecord(place, record, kAllRecordBlocks));
+    CarConfigRecord read = {};
+    ASSERT_TRUE(ReadCarRecord(place, read, kAllRecordBlocks));
+    EXPECT_EQ(Slice(BytesOf(read), 0, 76), Slice(BytesOf(record), 0, 76));
+    EXPECT_EQ(FileSizeOf(path()), length);
+    EXPECT_TRUE(driver.Seen().empty());
+    DeleteFileA(path().c_str());
 }
 
 } // namespace

@@ -57,6 +57,11 @@ protected:
     FolderFiles GameFiles() const { return ReadFolderFiles(game.folder); }
     std::size_t Position() const { return RecordPosition(kGameMarkerOffset, "CAMARON"); }
     bool ExtraBlocks() const { return GetExtraSwitch(modState.carConfig) != -1; }
+    // A saved record holds all three blocks, so it stores the mod's switch -1 as 0.
+    std::int32_t SavedSwitch() const
+    {
+        return ExtraBlocks() ? GetExtraSwitch(modState.carConfig) : 0;
+    }
 
     // The game folder after an install of the current mod over the files `before`, whose
     // record is the one saved.
@@ -64,8 +69,7 @@ protected:
     {
         const Bytes global = before[kGlobalMemory];
         if (modState.hasConfig) {
-            before[kUninstallBackup] = UninstallBackupBytes(global, Position(), ExtraBlocks(),
-                                                            GetExtraSwitch(modState.carConfig));
+            before[kUninstallBackup] = UninstallBackupBytes(global, Position(), true, SavedSwitch());
             before[kGlobalMemory] = WithRecord(global, Position(), modState.carConfig, ExtraBlocks());
         }
         before[kGeometryBackup] = OriginalGeometry();

@@ -60,18 +60,23 @@ TEST_F(InstallTest, InstallsTheAssetsAndTheRecordAfterBackingThemUp)
     EXPECT_EQ(GameFiles(), Installed(original));
 }
 
-TEST_F(InstallTest, WithTheSwitchOffOnlyTheBaseBlockIsSavedAndWritten)
+TEST_F(InstallTest, WithTheSwitchOffOnlyTheBaseBlockIsWrittenButAllBlocksAreSaved)
 {
+    // A later mod may write the extra blocks: the saved record keeps the car's own, and stores
+    // the switch as 0 to say that it holds them.
     modState.carConfig = PatternRecord(40, -1);
     ChooseGameFolder();
     EXPECT_TRUE(InstallMod());
 
     const Bytes& global = original[kGlobalMemory];
     const std::size_t position = Position();
-    Bytes backup(global.begin() + static_cast<std::ptrdiff_t>(position + 16),
-                 global.begin() + static_cast<std::ptrdiff_t>(position + 80));
-    const Bytes tail = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
-    backup.insert(backup.end(), tail.begin(), tail.end());
+    const auto at = [&](std::size_t offset) {
+        return global.begin() + static_cast<std::ptrdiff_t>(position + offset);
+    };
+    Bytes backup(at(16), at(80));
+    backup.insert(backup.end(), at(296), at(302));
+    backup.insert(backup.end(), at(310), at(316));
+    backup.resize(kCarConfigRecordSize, 0);
     const FolderFiles files = GameFiles();
     EXPECT_EQ(files.at(kUninstallBackup), backup);
     EXPECT_EQ(files.at(kGlobalMemory), WithRecord(global, position, modState.carConfig, false));
@@ -93,7 +98,7 @@ TEST_F(InstallTest, AModWithoutConfigurationLeavesTheGlobalMemoryFileAlone)
     EXPECT_EQ(GameFiles().count(kUninstallBackup), 0u);
 }
 
-TEST_F(InstallTest, AnAssetThatCannotBeReplacedIsNamedWithBothPaths)
+TEST_F(InstallTest, AnAssetThatCannotBeReplacedStopsTheInstallWithNothingChanged)
 {
     for (const std::string name : {"GEOMETRY.BIN", "TEXTURES.BIN"}) {
         SCOPED_TRACE(name);
@@ -106,12 +111,8 @@ TEST_F(InstallTest, AnAssetThatCannotBeReplacedIsNamedWithBothPaths)
                   (std::vector<SeenDialog>{
                           FolderDialog(), Box("Installation failed. Cannot copy from: " +
                                               package->folder + name + " to: " + game.carFolder + name)}));
-        FolderFiles expected = original;
-        expected[kGeometryBackup] = OriginalGeometry();
-        expected[kTexturesBackup] = OriginalTextures();
-        if (name == "TEXTURES.BIN")
-            expected[kGeometry] = ReadFileBytes(package->folder + "GEOMETRY.BIN");
-        EXPECT_EQ(GameFiles(), expected);
+        EXPECT_EQ(GameFiles(), original);
+        SetReadOnly(game.carFolder + name, false);
     }
 }
 
@@ -120,7 +121,7 @@ TEST_F(InstallTest, NoAssetIsReplacedWithoutItsBackup)
     for (const std::string name : {"GEOMETRY.BIN", "TEXTURES.BIN"}) {
         SCOPED_TRACE(name);
         SetUp();
-        // A folder of the backup's name: the copy fails and nothing can be read back from it.
+        // A folder of the backup's name: the car's file cannot become its backup.
         const std::string source = game.carFolder + name;
         MakeFolder(source + ".BAK");
         ChooseGameFolder();
@@ -130,10 +131,7 @@ TEST_F(InstallTest, NoAssetIsReplacedWithoutItsBackup)
                   (std::vector<SeenDialog>{FolderDialog(),
                                            Box("Installation failed. Cannot back up: " + source +
                                                " to: " + source + ".BAK")}));
-        FolderFiles expected = original;
-        if (name == "TEXTURES.BIN")
-            expected[kGeometryBackup] = OriginalGeometry();
-        EXPECT_EQ(GameFiles(), expected);
+        EXPECT_EQ(GameFiles(), original);
     }
 }
 
@@ -141,7 +139,7 @@ TEST_F(InstallTest, TheSavedRecordIsKeptOnlyOverAnInstallNotRestored)
 {
     const Bytes oldGeometry = PatternBytes(300, 31);
     const Bytes oldTextures = PatternBytes(400, 32);
-    const Bytes stale = PatternBytes(84, 33);
+    const Bytes stale = UninstallBackupBytes(PatternBytes(8192, 33), Position(), true, 0);
     struct KeepCase {
         const char* name;
         bool geometryBackup;
@@ -151,9 +149,9 @@ TEST_F(InstallTest, TheSavedRecordIsKeptOnlyOverAnInstallNotRestored)
     };
     const KeepCase cases[] = {
             {"both backups and a whole saved record", true, true, 84, true},
+            {"one backup (an interrupted restore) and a whole saved record", true, false, 84, true},
             {"both backups, no saved record", true, true, 0, false},
             {"both backups, a short saved record", true, true, 50, false},
-            {"one backup only", true, false, 84, false},
             {"no backups: the install was restored", false, false, 84, false},
     };
     for (const KeepCase& keep : cases) {
@@ -184,9 +182,30 @@ TEST_F(InstallTest, TheSavedRecordIsKeptOnlyOverAnInstallNotRestored)
     }
 }
 
-TEST_F(InstallTest, ARecordWithoutItsSavedOriginalIsNotWritten)
+TEST_F(InstallTest, ASavedRecordOfTheBaseBlockAloneGainsTheCarsExtraBlocks)
 {
-    // A folder of the backup file's name cannot be written as a file.
+    // Saved by an earlier version of the program for a mod whose switch was -1: that install
+    // never wrote the extra blocks, so the game still holds the car's own, and a mod that
+    // writes them must not lose them.
+    const Bytes& global = original[kGlobalMemory];
+    Bytes legacy = UninstallBackupBytes(PatternBytes(8192, 35), Position(), false, -1);
+    WriteFileBytes(Path(kUninstallBackup), legacy);
+    WriteFileBytes(Path(kGeometryBackup), OriginalGeometry());
+    WriteFileBytes(Path(kTexturesBackup), OriginalTextures());
+    ChooseGameFolder();
+
+    EXPECT_TRUE(InstallMod());
+    Bytes upgraded = legacy;
+    const Bytes extras = UninstallBackupBytes(global, Position(), true, 0);
+    std::copy(extras.begin() + 64, extras.begin() + 76, upgraded.begin() + 64);
+    upgraded[76] = upgraded[77] = upgraded[78] = upgraded[79] = 0; // the mod's switch, 0
+    EXPECT_EQ(GameFiles().at(kUninstallBackup), upgraded);
+}
+
+TEST_F(InstallTest, AFailureAfterTheAssetsPutEverythingBack)
+{
+    // A folder of the backup file's name cannot be written as a file: the assets already in
+    // place go back, and the record is never written.
     MakeFolder(Path(kUninstallBackup));
     ChooseGameFolder();
 
@@ -194,10 +213,7 @@ TEST_F(InstallTest, ARecordWithoutItsSavedOriginalIsNotWritten)
     EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{
                                      FolderDialog(),
                                      Box("Failed to save data to file: " + Path(kUninstallBackup))}));
-    FolderFiles expected = Installed(original);
-    expected[kGlobalMemory] = original[kGlobalMemory];
-    expected.erase(kUninstallBackup);
-    EXPECT_EQ(GameFiles(), expected);
+    EXPECT_EQ(GameFiles(), original);
 }
 
 TEST_F(InstallTest, TheRecordIsCheckedBeforeAnythingChanges)

@@ -48,13 +48,17 @@ TEST_F(FileHelpers, CanOpenFileIsFalseForMissingFilesAndFolders)
     EXPECT_FALSE(CanOpenFile(folder + "sub"));
 }
 
-TEST_F(FileHelpers, GetFileLengthIsZeroForMissingAndEmptyFiles)
+TEST_F(FileHelpers, GetFileLengthIsZeroForMissingAndEmptyFilesAndWholeBeyond4GiB)
 {
     WriteFileBytes(folder + "empty", {});
     WriteFileBytes(folder + "record", Bytes(84, 7));
     EXPECT_EQ(GetFileLength(folder + "none"), 0);
     EXPECT_EQ(GetFileLength(folder + "empty"), 0);
     EXPECT_EQ(GetFileLength(folder + "record"), 84);
+    // Sparse on the host's disk; a 32-bit length would make it a 100-byte file.
+    SetFileLength(folder + "huge", (1LL << 32) + 100);
+    EXPECT_EQ(GetFileLength(folder + "huge"), (1LL << 32) + 100);
+    DeleteFileA((folder + "huge").c_str());
 }
 
 TEST_F(FileHelpers, ReadFileRangeReadsAllOrReportsFalse)
@@ -95,46 +99,6 @@ TEST_F(FileHelpers, ReadFileRangeReadsAllOrReportsFalse)
     EXPECT_FALSE(ReadFileRange(&one, folder + "none", 1, 0));
 }
 
-TEST_F(FileHelpers, LoadWholeFileRefusesMissingAndEmptyFiles)
-{
-    WriteFileBytes(folder + "empty", {});
-    for (const char* name : {"empty", "none"}) {
-        SCOPED_TRACE(name);
-        FileBuffer buffer;
-        EXPECT_FALSE(LoadWholeFile(buffer, folder + name));
-        EXPECT_EQ(buffer.data, nullptr);
-        EXPECT_EQ(buffer.size, 0u);
-        EXPECT_EQ(buffer.position, 0u);
-    }
-}
-
-TEST_F(FileHelpers, LoadWholeFileHoldsTheFileAndLeavesThePositionAlone)
-{
-    const Bytes content = PatternBytes(10, 4);
-    WriteFileBytes(folder + "ten", content);
-    FileBuffer buffer;
-    ASSERT_TRUE(LoadWholeFile(buffer, folder + "ten"));
-    ASSERT_EQ(buffer.size, 10u);
-    EXPECT_EQ(Bytes(buffer.data, buffer.data + buffer.size), content);
-    EXPECT_EQ(buffer.position, 0u);
-    ReleaseFileBuffer(buffer);
-    EXPECT_EQ(buffer.data, nullptr);
-    EXPECT_EQ(buffer.size, 0u);
-}
-
-TEST_F(FileHelpers, LoadWholeFileRefusesAFileTooLargeForMemory)
-{
-    // Nearly 2 GB, sparse on the host's disk: more than a 32-bit process can allocate.
-    const std::string path = folder + "huge";
-    SetFileLength(path, 2000000000);
-
-    FileBuffer buffer;
-    EXPECT_FALSE(LoadWholeFile(buffer, path));
-    EXPECT_EQ(buffer.data, nullptr);
-    EXPECT_EQ(buffer.size, 0u);
-    DeleteFileA(path.c_str());
-}
-
 TEST_F(FileHelpers, SaveRecordFileReplacesAReadOnlyFileWithExactly84Bytes)
 {
     const std::string path = folder + "CARSETUP_UNINSTALL";
@@ -147,6 +111,39 @@ TEST_F(FileHelpers, SaveRecordFileReplacesAReadOnlyFileWithExactly84Bytes)
 
     EXPECT_TRUE(SaveRecordFile(folder + "new", record.data()));
     EXPECT_EQ(ReadFileBytes(folder + "new"), record);
+    // The file was written under another name first; nothing of that is left.
+    EXPECT_FALSE(FileExists(StagingPathOf(path)));
+    EXPECT_FALSE(FileExists(StagingPathOf(folder + "new")));
+}
+
+TEST_F(FileHelpers, SaveRecordFileLeavesNothingWhereItCannotSave)
+{
+    // A folder of the file's name cannot be replaced: nothing of the attempt stays behind.
+    const std::string path = folder + "CARSETUP_UNINSTALL";
+    MakeFolder(path);
+    const Bytes record(84, 1);
+    EXPECT_FALSE(SaveRecordFile(path, record.data()));
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_FALSE(FileExists(StagingPathOf(path)));
+}
+
+TEST_F(FileHelpers, MoveAndRemoveWorkOnFilesOnly)
+{
+    WriteFileBytes(folder + "a", {1});
+    WriteFileBytes(folder + "b", {2});
+    EXPECT_FALSE(MoveFileTo(folder + "a", folder + "b", false));
+    EXPECT_TRUE(MoveFileTo(folder + "a", folder + "b", true));
+    EXPECT_EQ(ReadFileBytes(folder + "b"), Bytes{1});
+    EXPECT_FALSE(FileExists(folder + "a"));
+
+    SetReadOnly(folder + "b", true);
+    EXPECT_TRUE(RemoveFile(folder + "b"));
+    EXPECT_FALSE(PathExists(folder + "b"));
+    EXPECT_TRUE(RemoveFile(folder + "never there"));
+    MakeFolder(folder + "sub");
+    EXPECT_TRUE(RemoveFile(folder + "sub")); // no file there; the folder is not the program's
+    EXPECT_TRUE(PathExists(folder + "sub"));
+    EXPECT_FALSE(IsFile(folder + "sub"));
 }
 
 TEST_F(FileHelpers, SaveRecordFileTouchesNothingWithoutData)
@@ -198,6 +195,33 @@ TEST_F(FileHelpers, BrowseForGameFolderGivesTheChosenFolderWithABackslash)
     for (const SeenDialog& dialog : dialogs.Seen()) {
         EXPECT_TRUE(dialog.isFolderDialog);
         EXPECT_EQ(dialog.owner, owner);
+    }
+    DestroyWindow(owner);
+}
+
+TEST_F(FileHelpers, BrowseForGameFolderRefusesANameOutsideTheCodePage)
+{
+    // The full-width name would come back as "Game" through the narrow call: another folder.
+    MakeFolder(folder + "Game");
+    const std::wstring wideFolder = WideOf(folder);
+    const std::wstring names[] = {L"\xFF27\xFF41\xFF4D\xFF45", L"\x0418\x0433\x0440\x0430"};
+    HWND owner = CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                 nullptr, nullptr);
+    for (const std::wstring& name : names) {
+        const std::wstring chosen = wideFolder + name;
+        SCOPED_TRACE(name.size());
+        ASSERT_TRUE(CreateDirectoryW(chosen.c_str(), nullptr)) << GetLastError();
+        DialogDriver dialogs;
+        dialogs.ChooseFolder(chosen);
+
+        EXPECT_EQ(BrowseForGameFolder(owner, "Locate Tarvex:Drovan main folder", 0), "");
+        ASSERT_EQ(dialogs.Seen().size(), 2u);
+        EXPECT_TRUE(dialogs.Seen()[0].isFolderDialog);
+        EXPECT_EQ(dialogs.Seen()[1].wideText,
+                  L"Cannot use the folder: " + chosen +
+                          L"\r\nIts name holds characters that this program cannot use.");
+        EXPECT_EQ(dialogs.Seen()[1].owner, owner);
+        EXPECT_TRUE(dialogs.Seen()[1].informationIcon);
     }
     DestroyWindow(owner);
 }

@@ -27,6 +27,22 @@ struct StartCase {
 
 const std::string kShadow = "Mod: Shadow GT by: Jo\r\nReplace car: ";
 
+// Why a value of MOD.INI cannot be part of a path, as the refusal gives it.
+const char kSeparators[] = "It must not hold \\, / or :.";
+const char kDots[] = "It must name a folder or file, not . or ...";
+const char kTrailing[] = "Windows drops a dot or blank at the end of a name.";
+const char kDevice[] = "Windows keeps this name for a device.";
+
+std::string FolderFault(const std::string& value, const char* reason)
+{
+    return "Car folder in mod.ini is not a valid folder name: \"" + value + "\"\r\n" + reason;
+}
+
+std::string SettingsFault(const std::string& value, const char* reason)
+{
+    return "Settings in mod.ini is not a valid file name: \"" + value + "\"\r\n" + reason;
+}
+
 std::vector<StartCase> StartCases()
 {
     const std::string fine = ModIniText("CAMARON", "Shadow GT", "Jo", "");
@@ -75,19 +91,34 @@ std::vector<StartCase> StartCases()
          {}, {{"Failed to open file: {mod}blue.drovan", ""}}, false},
 
         {"a car folder that climbs out", ModIniText("..\\..\\WINDOWS", "Shadow GT", "Jo", ""), {},
-         {{"Car folder in mod.ini is not a valid folder name.", "ERROR"}}, false},
+         {{FolderFault("..\\..\\WINDOWS", kSeparators), "ERROR"}}, false},
         {"a car folder with a slash", ModIniText("CARS/CAMARON", "Shadow GT", "Jo", ""), {},
-         {{"Car folder in mod.ini is not a valid folder name.", "ERROR"}}, false},
+         {{FolderFault("CARS/CAMARON", kSeparators), "ERROR"}}, false},
         {"a car folder with a drive", ModIniText("C:CAMARON", "Shadow GT", "Jo", ""), {},
-         {{"Car folder in mod.ini is not a valid folder name.", "ERROR"}}, false},
+         {{FolderFault("C:CAMARON", kSeparators), "ERROR"}}, false},
         {"a car folder that is the parent", ModIniText("..", "Shadow GT", "Jo", ""), {},
-         {{"Car folder in mod.ini is not a valid folder name.", "ERROR"}}, false},
+         {{FolderFault("..", kDots), "ERROR"}}, false},
+        {"a car folder with a trailing dot", ModIniText("MURCIELAGO.", "Shadow GT", "Jo", ""), {},
+         {{FolderFault("MURCIELAGO.", kTrailing), "ERROR"}}, false},
+        {"a car folder with a trailing blank (quoted)",
+         ModIniText("\"MURCIELAGO \"", "Shadow GT", "Jo", ""), {},
+         {{FolderFault("MURCIELAGO ", kTrailing), "ERROR"}}, false},
+        {"a car folder that names a device", ModIniText("COM1", "Shadow GT", "Jo", ""), {},
+         {{FolderFault("COM1", kDevice), "ERROR"}}, false},
+        {"a car folder that names a device with an extension",
+         ModIniText("aux.txt", "Shadow GT", "Jo", ""), {},
+         {{FolderFault("aux.txt", kDevice), "ERROR"}}, false},
         {"settings that climb out", ModIniText("CAMARON", "Shadow GT", "Jo", "..\\..\\blue"), {},
-         {{"Settings in mod.ini is not a valid file name.", "ERROR"}}, false},
+         {{SettingsFault("..\\..\\blue", kSeparators), "ERROR"}}, false},
         {"settings that are the current folder", ModIniText("CAMARON", "Shadow GT", "Jo", "."), {},
-         {{"Settings in mod.ini is not a valid file name.", "ERROR"}}, false},
+         {{SettingsFault(".", kDots), "ERROR"}}, false},
         {"settings with a drive", ModIniText("CAMARON", "Shadow GT", "Jo", "D:blue"), {},
-         {{"Settings in mod.ini is not a valid file name.", "ERROR"}}, false},
+         {{SettingsFault("D:blue", kSeparators), "ERROR"}}, false},
+        {"settings that name a device", ModIniText("CAMARON", "Shadow GT", "Jo", "NUL"), {},
+         {{SettingsFault("NUL", kDevice), "ERROR"}}, false},
+        {"an invalid car folder is told before invalid settings",
+         ModIniText("CON", "Shadow GT", "Jo", "NUL"), {}, {{FolderFault("CON", kDevice), "ERROR"}},
+         false},
     };
 }
 

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <ostream>
 
+#include "tests/support/scratch.h"
+
 namespace {
 
 DialogDriver* activeDriver = nullptr;
-std::deque<std::string> pendingFolders; // chosen by FolderTimer once the dialog has settled
+std::deque<std::wstring> pendingFolders; // chosen by FolderTimer once the dialog has settled
 const UINT_PTR kFolderTimer = 0x5E7;
 std::vector<HWND> answeredDialogs; // activation can repeat; each dialog is answered once
 
@@ -60,25 +62,28 @@ void Describe(HWND dialog, SeenDialog& seen)
         char text[8192] = {};
         GetDlgItemTextA(dialog, 0xFFFF, text, sizeof text);
         seen.text = text;
+        wchar_t wideText[8192] = {};
+        GetDlgItemTextW(dialog, 0xFFFF, wideText, 8192);
+        seen.wideText = wideText;
     }
 }
 
 // The text of the folder dialog's selected tree item.
-std::string SelectedFolderName(HWND dialog)
+std::wstring SelectedFolderName(HWND dialog)
 {
     for (HWND child : ChildrenOf(dialog)) {
         if (ClassOf(child) != "SysTreeView32")
             continue;
-        char text[MAX_PATH] = {};
-        TVITEMA item = {};
+        wchar_t text[MAX_PATH] = {};
+        TVITEMW item = {};
         item.mask = TVIF_TEXT;
-        item.hItem = reinterpret_cast<HTREEITEM>(SendMessageA(child, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        item.hItem = reinterpret_cast<HTREEITEM>(SendMessageW(child, TVM_GETNEXTITEM, TVGN_CARET, 0));
         item.pszText = text;
-        item.cchTextMax = sizeof text;
-        if (item.hItem != nullptr && SendMessageA(child, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)))
+        item.cchTextMax = MAX_PATH;
+        if (item.hItem != nullptr && SendMessageW(child, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
             return text;
     }
-    return std::string();
+    return std::wstring();
 }
 
 // The folder dialog may still be filling its tree when it is first activated, and then
@@ -92,10 +97,10 @@ void CALLBACK FolderTimer(HWND dialog, UINT, UINT_PTR timer, DWORD)
         KillTimer(dialog, timer);
         return;
     }
-    const std::string folder = pendingFolders.front();
-    SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
-    const std::string name = folder.substr(folder.find_last_of('\\') + 1);
-    const bool shown = name.empty() || lstrcmpiA(SelectedFolderName(dialog).c_str(), name.c_str()) == 0;
+    const std::wstring folder = pendingFolders.front();
+    SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
+    const std::wstring name = folder.substr(folder.find_last_of(L'\\') + 1);
+    const bool shown = name.empty() || lstrcmpiW(SelectedFolderName(dialog).c_str(), name.c_str()) == 0;
     if (!shown && ++attempts < 50)
         return;
     attempts = 0;
@@ -120,9 +125,11 @@ DialogDriver::~DialogDriver()
     pendingFolders.clear();
 }
 
-void DialogDriver::ChooseFolder(const std::string& folder) { folderAnswers_.push_back(folder); }
+void DialogDriver::ChooseFolder(const std::string& folder) { ChooseFolder(WideOf(folder)); }
 
-void DialogDriver::CancelFolder() { folderAnswers_.push_back(std::string()); }
+void DialogDriver::ChooseFolder(const std::wstring& folder) { folderAnswers_.push_back(folder); }
+
+void DialogDriver::CancelFolder() { folderAnswers_.push_back(std::wstring()); }
 
 std::vector<std::string> DialogDriver::MessageTexts() const
 {
@@ -162,7 +169,7 @@ void DialogDriver::Answer(HWND dialog)
         PostMessageA(dialog, WM_COMMAND, IDOK, 0);
         return;
     }
-    std::string folder;
+    std::wstring folder;
     if (!folderAnswers_.empty()) {
         folder = folderAnswers_.front();
         folderAnswers_.pop_front();

@@ -11,6 +11,7 @@ struct SeenDialog {
     std::string className;      // "#32770" for message boxes and the folder dialog
     std::string caption;        // title bar text
     std::string text;           // a message box's text (empty for other dialogs)
+    std::wstring wideText;      // the same, in full where the code page cannot hold it
     HWND owner = nullptr;       // GetWindow(GW_OWNER)
     bool informationIcon = false; // shows the system's information icon
     bool okButtonOnly = false;  // exactly one button, and it is IDOK
@@ -30,6 +31,7 @@ public:
 
     // The next folder dialog selects `folder` (a C:\ path) and confirms it.
     void ChooseFolder(const std::string& folder);
+    void ChooseFolder(const std::wstring& folder);
     // The next folder dialog is cancelled.
     void CancelFolder();
 
@@ -43,7 +45,7 @@ private:
     void Answer(HWND dialog);
 
     HHOOK hook_ = nullptr;
-    std::deque<std::string> folderAnswers_; // empty string = cancel
+    std::deque<std::wstring> folderAnswers_; // empty = cancel
     std::vector<SeenDialog> seen_;
 };
 

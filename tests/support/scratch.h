@@ -22,6 +22,10 @@ void RemoveTree(const std::string& path);     // clears read-only attributes fir
 // Cuts or extends the file to `length` bytes; an extension reads as zeros and is sparse on
 // the host's disk, so a test can have a file far larger than memory.
 void SetFileLength(const std::string& path, long long length);
+// The file's length, 64-bit; -1 when there is no such file.
+long long FileSizeOf(const std::string& path);
+// A code-page text as UTF-16.
+std::wstring WideOf(const std::string& text);
 void SetReadOnly(const std::string& path, bool readOnly);
 bool IsReadOnly(const std::string& path);
 

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "config/car_config_record.h"
+
+// How a car's record lies in the game's global memory file. No Windows API here: the
+// installer and the mod author's tool locate and copy records with the same code.
+
+// The 32-bit little-endian word that anchors the car records in the global memory file.
+constexpr std::uint32_t ANCHOR_MARKER = 0x44A58000;
+
+// Where a part of the record lies: from the record position in the game file, and in the
+// record. The base block comes first; the two extra blocks follow it.
+struct RecordBlock {
+    std::int64_t gameOffset;
+    std::size_t recordOffset;
+    std::size_t length;
+};
+constexpr RecordBlock kRecordBlocks[] = {{16, 0, 64}, {296, 64, 6}, {310, 70, 6}};
+constexpr std::size_t kAllRecordBlocks = 3;
+constexpr std::size_t kBaseBlockOnly = 1;
+
+// How far past the record position a file that holds the whole record reaches.
+constexpr std::int64_t kRecordExtent = 316;
+
+// The blocks that a record's extraSwitch selects: the base block alone for -1, else all.
+std::size_t BlocksForSwitch(std::int32_t extraSwitch);
+
+// Where a car's record was found, for the check, read and write of one command.
+struct RecordPlace {
+    std::int64_t position = -1;
+    std::int64_t fileLength = 0;
+};
+
+enum class RecordSearch { Found, EmptyFile, NoMarker, UnknownCar, PastEnd };
+
+// Finds the record of `car` in the open global memory file: its length, then the first
+// marker at an offset that is a multiple of 4 (read in chunks from the start, stopping at the
+// marker), then the car's offset from the catalogue. The checks run in that order.
+RecordSearch LocateRecord(std::FILE* file, const std::string& car, RecordPlace& place);
+
+// Large enough that the scan costs little more than the read, small enough that memory stays
+// flat whatever the file's size.
+// The offset just past the first aligned marker, or -1 when there is none. The file is read
+// from its start in chunks of `chunkSize` bytes; a word may straddle two chunks.
+constexpr std::size_t kScanChunk = 256 * 1024;
+std::int64_t FindAnchorEnd(std::FILE* file, std::size_t chunkSize = kScanChunk);
+
+// Copy the first `blocks` blocks of the record between `record` and the file at `place`.
+// A write is flushed, so that a full disk is seen here rather than lost at the close.
+bool ReadRecordBlocks(std::FILE* file, const RecordPlace& place, CarConfigRecord& record,
+                      std::size_t blocks);
+bool WriteRecordBlocks(std::FILE* file, const RecordPlace& place, const CarConfigRecord& record,
+                       std::size_t blocks);

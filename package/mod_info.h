@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The section "info" of MOD.INI and the rules its values must keep. No Windows API here: the
+// mod author's tool checks a package with the same rules as start-up.
+
+// Each field bears the name of its key.
+struct ModInfo {
+    std::string car_folder;
+    std::string target_car_name;
+    std::string author;
+    std::string settings;
+};
+
+// The default that marks a missing key, and the one key with a default of its own.
+constexpr char kNotSet[] = "ERROR";
+constexpr char kDefaultSettings[] = "settings";
+
+// Why a value cannot be one part of a path in the game or mod folder, or null when it can: a
+// separator, a drive or a way up would lead elsewhere, and Windows rewrites a trailing dot or
+// blank and takes device names (CON, NUL, COM1, ...) for devices.
+const char* NameFault(const std::string& name);
+
+// A value of MOD.INI that start-up refuses: the message box to show.
+struct ModInfoFault {
+    std::string text;
+    std::string caption;
+};
+
+// Every fault of the values, in the order in which start-up checks them; start-up shows the
+// first.
+std::vector<ModInfoFault> FindModInfoFaults(const ModInfo& info);

@@ -1,0 +1,156 @@
+// The record locator and block copies on the host, through real file streams.
+#include "gamedata/car_record_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A temporary file holding `bytes`, removed when the test ends.
+struct TempFile {
+    explicit TempFile(const Bytes& bytes) : file(std::tmpfile())
+    {
+        EXPECT_NE(file, nullptr);
+        if (!bytes.empty())
+            EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        std::fflush(file);
+    }
+    ~TempFile() { std::fclose(file); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    Bytes Contents() const
+    {
+        std::rewind(file);
+        Bytes bytes;
+        int c;
+        while ((c = std::fgetc(file)) != EOF)
+            bytes.push_back(static_cast<std::uint8_t>(c));
+        return bytes;
+    }
+
+    std::FILE* file;
+};
+
+// Bytes that never hold the marker, with markers put at the offsets given.
+Bytes WithMarkers(std::size_t size, const std::vector<std::size_t>& offsets)
+{
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + (i >> 9));
+    for (std::size_t offset : offsets) {
+        const std::uint8_t marker[] = {0x00, 0x80, 0xA5, 0x44};
+        std::memcpy(bytes.data() + offset, marker, sizeof marker);
+    }
+    return bytes;
+}
+
+TEST(AnchorScan, FindsTheFirstMarkerAtAMultipleOfFour)
+{
+    struct ScanCase {
+        const char* name;
+        Bytes file;
+        std::int64_t anchorEnd;
+    };
+    const std::size_t chunk = kScanChunk;
+    const ScanCase cases[] = {
+            {"empty", {}, -1},
+            {"three bytes", {0x00, 0x80, 0xA5}, -1},
+            {"at 0", WithMarkers(100, {0}), 4},
+            {"only at offset 2", WithMarkers(100, {2}), -1},
+            {"unaligned before aligned", WithMarkers(100, {2, 12}), 16},
+            {"two aligned", WithMarkers(100, {8, 40}), 12},
+            {"in the last four bytes", WithMarkers(100, {96}), 100},
+            {"before 1 trailing byte", WithMarkers(101, {96}), 100},
+            {"before 3 trailing bytes", WithMarkers(103, {96}), 100},
+            {"in the trailing bytes, unaligned", WithMarkers(103, {99}), -1},
+            {"at the end of the first chunk", WithMarkers(chunk + 8, {chunk - 4}), chunk},
+            {"at the start of the second chunk", WithMarkers(chunk + 8, {chunk}), chunk + 4},
+            {"in the third chunk", WithMarkers(3 * chunk, {2 * chunk + 4096}), 2 * chunk + 4100},
+            {"none in three chunks", WithMarkers(3 * chunk + 2, {}), -1},
+    };
+    for (const ScanCase& scan : cases) {
+        SCOPED_TRACE(scan.name);
+        TempFile file(scan.file);
+        EXPECT_EQ(FindAnchorEnd(file.file), scan.anchorEnd);
+    }
+}
+
+TEST(AnchorScan, AWordThatStraddlesTwoChunksStillCounts)
+{
+    // Chunks of 6 bytes leave half a word at the end of every other chunk.
+    const Bytes file = WithMarkers(64, {2, 20, 36});
+    for (const std::size_t chunk : {std::size_t(4), std::size_t(5), std::size_t(6),
+                                    std::size_t(7), std::size_t(22)}) {
+        SCOPED_TRACE(chunk);
+        TempFile temp(file);
+        EXPECT_EQ(FindAnchorEnd(temp.file, chunk), 24);
+    }
+}
+
+TEST(RecordLocation, ChecksLengthMarkerCarAndExtentInThatOrder)
+{
+    // CAMARON's record starts 3148 bytes after the marker's end.
+    struct LocateCase {
+        const char* name;
+        Bytes file;
+        const char* car;
+        RecordSearch search;
+        std::int64_t position;
+    };
+    const LocateCase cases[] = {
+            {"empty", {}, "CAMARON", RecordSearch::EmptyFile, -1},
+            {"no marker, unknown car", WithMarkers(4000, {}), "NOSUCH", RecordSearch::NoMarker, -1},
+            {"unknown car", WithMarkers(4000, {0}), "camaron", RecordSearch::UnknownCar, -1},
+            {"one byte short", WithMarkers(4 + 3148 + 315, {0}), "CAMARON", RecordSearch::PastEnd,
+             3152},
+            {"exactly long enough", WithMarkers(4 + 3148 + 316, {0}), "CAMARON",
+             RecordSearch::Found, 3152},
+    };
+    for (const LocateCase& locate : cases) {
+        SCOPED_TRACE(locate.name);
+        TempFile file(locate.file);
+        RecordPlace place;
+        EXPECT_EQ(LocateRecord(file.file, locate.car, place), locate.search);
+        EXPECT_EQ(place.position, locate.position);
+        EXPECT_EQ(place.fileLength, static_cast<std::int64_t>(locate.file.size()));
+    }
+}
+
+TEST(RecordBlocks, CopyTheBlocksAskedForAndNothingElse)
+{
+    const Bytes original = WithMarkers(5000, {0});
+    CarConfigRecord record;
+    for (std::size_t i = 0; i < kCarConfigRecordSize; ++i)
+        RecordBytes(record)[i] = static_cast<std::uint8_t>(0xA0 + i);
+    for (const std::size_t blocks : {kBaseBlockOnly, kAllRecordBlocks}) {
+        SCOPED_TRACE(blocks);
+        TempFile file(original);
+        RecordPlace place;
+        ASSERT_EQ(LocateRecord(file.file, "CAMARON", place), RecordSearch::Found);
+
+        ASSERT_TRUE(WriteRecordBlocks(file.file, place, record, blocks));
+        Bytes expected = original;
+        std::memcpy(&expected[3168], record.baseBlock, 64);
+        if (blocks == kAllRecordBlocks) {
+            std::memcpy(&expected[3448], record.extraBlockA, 6);
+            std::memcpy(&expected[3462], record.extraBlockB, 6);
+        }
+        EXPECT_EQ(file.Contents(), expected);
+
+        CarConfigRecord read;
+        std::memset(RecordBytes(read), 0xEE, kCarConfigRecordSize);
+        ASSERT_TRUE(ReadRecordBlocks(file.file, place, read, blocks));
+        const std::size_t copied = blocks == kAllRecordBlocks ? 76 : 64;
+        EXPECT_EQ(std::memcmp(RecordBytes(read), RecordBytes(record), copied), 0);
+        for (std::size_t i = copied; i < kCarConfigRecordSize; ++i)
+            EXPECT_EQ(RecordBytes(read)[i], 0xEE) << i;
+    }
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// Mods installed over mods, and restores that were cut short: whatever came before, one
+// Restore original gives the car back as it was.
+#include <gtest/gtest.h>
+
+#include "installer/install.h"
+#include "installer/restore.h"
+#include "tests/installer/command_test.h"
+
+namespace {
+
+// A mod for the car: its configuration's switch, or none.
+struct Mod {
+    bool hasConfig;
+    std::int32_t extraSwitch;
+    std::uint8_t seed; // of its record and asset files
+};
+
+const Mod kMinusOne = {true, -1, 101};
+const Mod kZero = {true, 0, 102};
+const Mod kFive = {true, 5, 103};
+const Mod kNoConfig = {false, 0, 104};
+
+class SequenceTest : public CommandTest {
+protected:
+    // Makes `mod` the one that setup.exe carries: its state and its package's asset files.
+    void UseMod(const Mod& mod)
+    {
+        modState.hasConfig = mod.hasConfig;
+        modState.carConfig = mod.hasConfig ? PatternRecord(mod.seed, mod.extraSwitch)
+                                           : CarConfigRecord{};
+        WriteFileBytes(package->folder + "GEOMETRY.BIN", PatternBytes(700, mod.seed));
+        WriteFileBytes(package->folder + "TEXTURES.BIN", PatternBytes(900, mod.seed));
+    }
+    void InstallWith(const Mod& mod)
+    {
+        UseMod(mod);
+        ChooseGameFolder(); // Install asks every time
+        ASSERT_TRUE(InstallMod());
+        driver.Clear();
+    }
+    // The original car: the assets and the whole record as the fixture made them, with the
+    // saved record left behind as every restore leaves it.
+    void ExpectOriginalCar() const
+    {
+        FolderFiles files = GameFiles();
+        EXPECT_EQ(files[kGlobalMemory], original.at(kGlobalMemory));
+        EXPECT_EQ(files[kGeometry], OriginalGeometry());
+        EXPECT_EQ(files[kTextures], OriginalTextures());
+        files.erase(kUninstallBackup);
+        EXPECT_EQ(files, original);
+    }
+};
+
+std::string Describe(const std::vector<Mod>& mods)
+{
+    std::string text;
+    for (const Mod& mod : mods)
+        text += mod.hasConfig ? "switch " + std::to_string(mod.extraSwitch) + ", " : "no config, ";
+    return text;
+}
+
+TEST_F(SequenceTest, AnyInstallsThenOneRestoreWithAnyOfThemGiveTheOriginalCar)
+{
+    const std::vector<std::vector<Mod>> sequences = {
+            {kMinusOne, kZero}, {kZero, kMinusOne}, {kMinusOne, kNoConfig}, {kZero, kNoConfig},
+            {kNoConfig, kMinusOne}, {kNoConfig, kZero}, {kFive, kMinusOne, kZero},
+            {kMinusOne, kMinusOne}, {kZero, kZero, kZero}, {kNoConfig, kZero, kMinusOne, kFive},
+    };
+    for (const std::vector<Mod>& sequence : sequences) {
+        for (const Mod& restorer : sequence) {
+            SCOPED_TRACE(Describe(sequence) + "restored by the mod with seed " +
+                         std::to_string(restorer.seed));
+            SetUp();
+            for (const Mod& mod : sequence)
+                InstallWith(mod);
+            UseMod(restorer);
+
+            EXPECT_TRUE(RestoreOriginal());
+            EXPECT_EQ(driver.MessageTexts(),
+                      std::vector<std::string>{"Mod uninstalled successfully."});
+            ExpectOriginalCar();
+        }
+    }
+}
+
+TEST_F(SequenceTest, ARecordSavedByAnEarlierVersionKeepsTheGamesExtraBlocks)
+{
+    // An earlier version saved the base block alone for a mod with the switch -1: zeros for the
+    // extra blocks, which a mod with the switch 0 must not write into the game.
+    const Bytes& global = original[kGlobalMemory];
+    UseMod(kMinusOne);
+    WriteFileBytes(Path(kUninstallBackup), UninstallBackupBytes(global, Position(), false, -1));
+    WriteFileBytes(Path(kGlobalMemory), WithRecord(global, Position(), modState.carConfig, false));
+    WriteFileBytes(Path(kGeometryBackup), OriginalGeometry());
+    WriteFileBytes(Path(kTexturesBackup), OriginalTextures());
+    UseMod(kZero);
+    ChooseGameFolder();
+
+    EXPECT_TRUE(RestoreOriginal());
+    ExpectOriginalCar();
+}
+
+TEST_F(SequenceTest, InstallAndRestoreRepeatedLeaveNothingBehind)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        InstallWith(round == 1 ? kMinusOne : kZero);
+        EXPECT_TRUE(RestoreOriginal());
+        ExpectOriginalCar();
+        driver.Clear();
+    }
+}
+
+TEST_F(SequenceTest, ARestoreCutShortIsFinishedByTheNextOne)
+{
+    InstallWith(kZero);
+    // Another program holds the car's textures without letting them be replaced.
+    HANDLE held = CreateFileA(Path(kTextures).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(RestoreOriginal());
+    EXPECT_EQ(driver.MessageTexts(),
+              std::vector<std::string>{"Uninstallation failed. Cannot move filee: " +
+                                       Path(kTexturesBackup) + " to " + Path(kTextures)});
+    CloseHandle(held);
+    driver.Clear();
+
+    EXPECT_TRUE(RestoreOriginal());
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"Mod uninstalled successfully."});
+    ExpectOriginalCar();
+}
+
+} // namespace
