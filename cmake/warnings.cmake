@@ -5,7 +5,11 @@ option(SETUP_WERROR "Treat compiler warnings as errors" ON)
 
 function(setup_warnings target)
   if(MSVC)
-    target_compile_options(${target} PRIVATE /W4 $<$<BOOL:${SETUP_WERROR}>:/WX>)
+    # /W4 holds the counterparts of GCC's list (conversion, sign and shadowing warnings);
+    # /permissive- holds MSVC to the standard as GCC's -Wpedantic does; /utf-8 reads the
+    # sources and stores their strings as UTF-8, as GCC does, whatever the machine's code page.
+    target_compile_options(${target} PRIVATE /W4 /permissive- /utf-8
+                                             $<$<BOOL:${SETUP_WERROR}>:/WX>)
     # The program opens its files with the standard fopen on purpose.
     target_compile_definitions(${target} PRIVATE _CRT_SECURE_NO_WARNINGS)
   else()
