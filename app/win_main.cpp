@@ -3,6 +3,7 @@
 #include "package/mod_package.h"
 
 #include <commctrl.h>
+#include <objbase.h>
 
 #include <clocale>
 
@@ -10,6 +11,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
 {
     std::setlocale(LC_ALL, "");
     InitCommonControls();
+    // The shell's folder dialog, which Install and Restore original open, needs COM on this
+    // thread, apartment-threaded.
+    const bool comInitialised = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
 
     HWND mainWindow = CreateMainWindow(instance, static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
     if (mainWindow == nullptr)
@@ -24,5 +28,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
+    if (comInitialised)
+        CoUninitialize();
     return static_cast<int>(message.wParam);
 }
