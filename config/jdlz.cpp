@@ -4,16 +4,29 @@
 
 namespace {
 
-constexpr std::uint32_t kStreamStart = 16;  // the two opening flag bytes, then the tokens
 constexpr std::uint32_t kMaxPosition = 0xFFFFFFFFu;
 
 bool HasJdlzHeader(const std::uint8_t* input)
 {
-    return input[0] == 'J' && input[1] == 'D' && input[2] == 'L' && input[3] == 'Z' &&
-           input[4] == 2;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        if (input[i] != kJdlzMagic[i]) {
+            return false;
+        }
+    }
+    return input[kJdlzFormatAt] == kJdlzFormat;
 }
 
 }  // namespace
+
+void WriteJdlzHeader(std::uint8_t* header, std::uint32_t outputSize, std::uint32_t totalLength)
+{
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        header[i] = kJdlzMagic[i];
+    }
+    header[kJdlzFormatAt] = kJdlzFormat;
+    WriteLe32(header + kJdlzOutputSizeAt, outputSize);
+    WriteLe32(header + kJdlzLengthAt, totalLength);
+}
 
 // Bounds, held at every step:
 //  - input is read only at positions below `length`: each read is preceded by a test of
@@ -27,17 +40,17 @@ std::uint32_t DecompressJdlz(const std::uint8_t* input, std::uint8_t* output)
     if (!HasJdlzHeader(input)) {
         return 0;
     }
-    const std::uint32_t size = ReadLe32(input + 8);
-    const std::uint32_t length = ReadLe32(input + 12);
-    if (length < kStreamStart + 2) {
+    const std::uint32_t size = ReadLe32(input + kJdlzOutputSizeAt);
+    const std::uint32_t length = ReadLe32(input + kJdlzLengthAt);
+    if (length < kJdlzTokensAt) {
         return 0;
     }
 
     // Each register holds its flag byte under a sentinel bit: it equals 1 once all eight
     // flags have been used.
-    std::uint32_t flags1 = 0x100u | input[kStreamStart];
-    std::uint32_t flags2 = 0x100u | input[kStreamStart + 1];
-    std::uint32_t in = kStreamStart + 2;
+    std::uint32_t flags1 = 0x100u | input[kJdlzHeaderSize];
+    std::uint32_t flags2 = 0x100u | input[kJdlzHeaderSize + 1];
+    std::uint32_t in = kJdlzTokensAt;
     std::uint32_t out = 0;
 
     while (in < length) {
@@ -56,11 +69,11 @@ std::uint32_t DecompressJdlz(const std::uint8_t* input, std::uint8_t* output)
             std::uint32_t count;
             std::uint32_t distance;
             if ((flags2 & 1u) != 0) {
-                count = ((b0 >> 4) << 8 | b1) + 3;
-                distance = (b0 & 0x0Fu) + 1;
+                count = ((b0 >> kJdlzNearDistanceBits) << 8 | b1) + kJdlzMinMatch;
+                distance = (b0 & ((1u << kJdlzNearDistanceBits) - 1)) + 1;
             } else {
-                count = (b0 & 0x1Fu) + 3;
-                distance = ((b0 >> 5) << 8 | b1) + 17;
+                count = (b0 & ((1u << kJdlzFarLengthBits) - 1)) + kJdlzMinMatch;
+                distance = ((b0 >> kJdlzFarLengthBits) << 8 | b1) + kJdlzFarMinDistance;
             }
             if (distance > out) {
                 return 0;
