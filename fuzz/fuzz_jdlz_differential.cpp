@@ -12,13 +12,22 @@
 
 namespace {
 
+// The bytes that both outputs start with, made once: filling them anew for every input
+// would take most of the run's time.
+std::vector<std::uint8_t> MakeGuardPattern()
+{
+    std::vector<std::uint8_t> pattern(kFuzzMaxOutputSize);
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        pattern[i] = static_cast<std::uint8_t>(i * 7 + 0x5A);
+    }
+    return pattern;
+}
+
+const std::vector<std::uint8_t> kGuardPattern = MakeGuardPattern();
+
 std::vector<std::uint8_t> GuardedOutput(std::uint32_t size)
 {
-    std::vector<std::uint8_t> output(size);
-    for (std::size_t i = 0; i < output.size(); ++i) {
-        output[i] = static_cast<std::uint8_t>(i * 7 + 0x5A);
-    }
-    return output;
+    return std::vector<std::uint8_t>(kGuardPattern.begin(), kGuardPattern.begin() + size);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+constexpr std::uint32_t kFuzzMaxOutputSize = 0x1FFF;  // the low 13 bits
+
 struct JdlzFuzzInput {
     std::uint32_t outputSize;
     std::vector<std::uint8_t> input;  // header and stream
@@ -19,7 +21,7 @@ struct JdlzFuzzInput {
 // `size` is at least 2.
 inline JdlzFuzzInput MakeJdlzFuzzInput(const std::uint8_t* data, std::size_t size)
 {
-    JdlzFuzzInput fuzz{(std::uint32_t(data[0]) | std::uint32_t(data[1]) << 8) & 0x1FFFu,
+    JdlzFuzzInput fuzz{(std::uint32_t(data[0]) | std::uint32_t(data[1]) << 8) & kFuzzMaxOutputSize,
                        std::vector<std::uint8_t>(kJdlzHeaderSize + size - 2)};
     std::copy(data + 2, data + size, fuzz.input.begin() + kJdlzHeaderSize);
     WriteJdlzHeader(fuzz.input.data(), fuzz.outputSize,
