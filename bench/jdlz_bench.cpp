@@ -1,9 +1,12 @@
-// Decoding speed of JDLZ on three kinds of 4 MiB streams, next to memcpy of the same size:
-// the ratio of the two is the decoder's cost over the machine's plain copy.
+// Decoding speed of JDLZ on three kinds of 4 MiB data, next to memcpy of the same size and
+// next to lz4's safe decoder on an lz4 compression of the very same data: the first ratio is
+// the decoder's cost over the machine's plain copy, the second its place among tuned LZ77
+// decoders. Bytes per second count output bytes.
 #include "config/jdlz.h"
 #include "tools/drovan_writer.h"
 
 #include <benchmark/benchmark.h>
+#include <lz4.h>
 
 #include <cstdint>
 #include <cstring>
@@ -100,6 +103,29 @@ void BM_DecompressJdlz(benchmark::State& state, Bytes (*makeData)())
     state.counters["stream_bytes"] = double(stream.size());
 }
 
+void BM_DecompressLz4(benchmark::State& state, Bytes (*makeData)())
+{
+    const Bytes data = makeData();
+    const int dataSize = static_cast<int>(data.size());
+    Bytes stream(static_cast<std::size_t>(LZ4_compressBound(dataSize)));
+    const int streamSize =
+        LZ4_compress_default(reinterpret_cast<const char*>(data.data()),
+                             reinterpret_cast<char*>(stream.data()), dataSize,
+                             static_cast<int>(stream.size()));
+    Bytes output(data.size());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(LZ4_decompress_safe(reinterpret_cast<const char*>(stream.data()),
+                                                     reinterpret_cast<char*>(output.data()),
+                                                     streamSize, dataSize));
+        benchmark::ClobberMemory();
+    }
+    if (streamSize <= 0 || output != data) {
+        state.SkipWithError("the lz4 stream did not decode to its data");
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(data.size()));
+    state.counters["stream_bytes"] = double(streamSize);
+}
+
 void BM_Memcpy(benchmark::State& state)
 {
     const Bytes data = MatchHeavy();
@@ -117,4 +143,7 @@ void BM_Memcpy(benchmark::State& state)
 BENCHMARK_CAPTURE(BM_DecompressJdlz, literal_heavy, LiteralHeavy)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DecompressJdlz, match_heavy, MatchHeavy)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DecompressJdlz, long_runs, LongRuns)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DecompressLz4, literal_heavy, LiteralHeavy)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DecompressLz4, match_heavy, MatchHeavy)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DecompressLz4, long_runs, LongRuns)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,5 @@
 #include "config/config_payload.h"
 
-#include "config/jdlz.h"
 #include "config/little_endian.h"
 #include "config/payload_shift.h"
 
@@ -17,17 +16,6 @@ bool HasConfigMagic(const std::uint8_t* fileHeader)
 std::uint32_t GetConfigVersion(const std::uint8_t* fileHeader)
 {
     return ReadLe32(fileHeader + 4);
-}
-
-void WriteJdlzHeader(std::uint8_t* header, std::uint32_t outputSize, std::uint32_t totalLength)
-{
-    header[0] = 'J';
-    header[1] = 'D';
-    header[2] = 'L';
-    header[3] = 'Z';
-    header[4] = 2;
-    WriteLe32(header + 8, outputSize);
-    WriteLe32(header + 12, totalLength);
 }
 
 bool ExpandConfigPayload(std::uint8_t* work, std::uint32_t payloadLength,

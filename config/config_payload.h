@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/car_config_record.h"
+#include "config/jdlz.h"
 
 #include <cstdint>
 
@@ -10,13 +11,9 @@
 constexpr std::uint32_t kConfigHeaderSize = 24;
 constexpr std::uint8_t kConfigMagic[4] = {'C', 'C', 'F', 'G'};
 constexpr std::uint32_t kConfigVersion = 1;
-constexpr std::uint32_t kJdlzHeaderSize = 16;
 
 bool HasConfigMagic(const std::uint8_t* fileHeader);
 std::uint32_t GetConfigVersion(const std::uint8_t* fileHeader);
-
-// Writes a JDLZ header of format 2: output size S, total length T of header and stream.
-void WriteJdlzHeader(std::uint8_t* header, std::uint32_t outputSize, std::uint32_t totalLength);
 
 // `work` holds payloadLength + 16 bytes, the payload as stored in the file from byte 16 on;
 // payloadLength + 16 fits in 32 bits. Restores the payload in place, writes the JDLZ header

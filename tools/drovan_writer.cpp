@@ -1,6 +1,7 @@
 #include "tools/drovan_writer.h"
 
 #include "config/config_payload.h"
+#include "config/jdlz.h"
 #include "config/payload_shift.h"
 
 #include <algorithm>
@@ -8,12 +9,6 @@
 
 namespace {
 
-constexpr std::size_t kMinMatch = 3;
-constexpr std::size_t kNearMaxDistance = 16;
-constexpr std::size_t kNearMaxLength = 4098;
-constexpr std::size_t kFarMinDistance = 17;
-constexpr std::size_t kFarMaxDistance = 2064;
-constexpr std::size_t kFarMaxLength = 34;
 constexpr unsigned kHashBits = 12;
 
 struct Match {
@@ -52,7 +47,7 @@ std::size_t HashAt(const std::vector<std::uint8_t>& data, std::size_t at)
 void RememberPosition(const std::vector<std::uint8_t>& data, std::size_t at,
                       std::vector<std::size_t>& lastSeen)
 {
-    if (at + kMinMatch <= data.size()) {
+    if (at + kJdlzMinMatch <= data.size()) {
         lastSeen[HashAt(data, at)] = at + 1;
     }
 }
@@ -61,17 +56,18 @@ Match FindMatch(const std::vector<std::uint8_t>& data, std::size_t at,
                 const std::vector<std::size_t>& lastSeen)
 {
     Match best{0, 0};
-    for (std::size_t distance = 1; distance <= std::min(kNearMaxDistance, at); ++distance) {
-        const std::size_t length = MatchLength(data, at, distance, kNearMaxLength);
+    const std::size_t nearest = std::min<std::size_t>(kJdlzNearMaxDistance, at);
+    for (std::size_t distance = 1; distance <= nearest; ++distance) {
+        const std::size_t length = MatchLength(data, at, distance, kJdlzNearMaxLength);
         if (length > best.length) {
             best = {length, distance};
         }
     }
-    if (best.length < kFarMaxLength && at + kMinMatch <= data.size()) {
+    if (best.length < kJdlzFarMaxLength && at + kJdlzMinMatch <= data.size()) {
         const std::size_t seen = lastSeen[HashAt(data, at)];
         const std::size_t distance = at + 1 - seen;
-        if (seen != 0 && distance >= kFarMinDistance && distance <= kFarMaxDistance) {
-            const std::size_t length = MatchLength(data, at, distance, kFarMaxLength);
+        if (seen != 0 && distance >= kJdlzFarMinDistance && distance <= kJdlzFarMaxDistance) {
+            const std::size_t length = MatchLength(data, at, distance, kJdlzFarMaxLength);
             if (length > best.length) {
                 best = {length, distance};
             }
@@ -105,15 +101,17 @@ void WriteLiteral(JdlzWriter& writer, std::uint8_t literal)
 void WriteMatch(JdlzWriter& writer, Match match)
 {
     writer.bytes[writer.flags1At] |= static_cast<std::uint8_t>(1u << writer.flags1Used);
-    if (match.distance <= kNearMaxDistance) {
+    if (match.distance <= kJdlzNearMaxDistance) {
         writer.bytes[writer.flags2At] |= static_cast<std::uint8_t>(1u << writer.flags2Used);
-        const std::size_t count = match.length - kMinMatch;
-        writer.bytes.push_back(static_cast<std::uint8_t>((count >> 8) << 4 | (match.distance - 1)));
+        const std::size_t count = match.length - kJdlzMinMatch;
+        writer.bytes.push_back(static_cast<std::uint8_t>((count >> 8) << kJdlzNearDistanceBits |
+                                                         (match.distance - 1)));
         writer.bytes.push_back(static_cast<std::uint8_t>(count & 0xFF));
     } else {
-        const std::size_t distance = match.distance - kFarMinDistance;
+        const std::size_t distance = match.distance - kJdlzFarMinDistance;
         writer.bytes.push_back(
-            static_cast<std::uint8_t>((distance >> 8) << 5 | (match.length - kMinMatch)));
+            static_cast<std::uint8_t>((distance >> 8) << kJdlzFarLengthBits |
+                                      (match.length - kJdlzMinMatch)));
         writer.bytes.push_back(static_cast<std::uint8_t>(distance & 0xFF));
     }
     ++writer.flags2Used;
@@ -124,14 +122,14 @@ void WriteMatch(JdlzWriter& writer, Match match)
 
 std::vector<std::uint8_t> CompressJdlz(const std::vector<std::uint8_t>& data)
 {
-    JdlzWriter writer{std::vector<std::uint8_t>(kJdlzHeaderSize + 2, 0), kJdlzHeaderSize,
+    JdlzWriter writer{std::vector<std::uint8_t>(kJdlzTokensAt, 0), kJdlzHeaderSize,
                       kJdlzHeaderSize + 1, 0, 0};
     std::vector<std::size_t> lastSeen(std::size_t(1) << kHashBits, 0);
     std::size_t at = 0;
     while (at < data.size()) {
         const Match match = FindMatch(data, at, lastSeen);
         std::size_t end = at + 1;
-        if (match.length >= kMinMatch) {
+        if (match.length >= kJdlzMinMatch) {
             WriteMatch(writer, match);
             end = at + match.length;
         } else {

@@ -1,7 +1,10 @@
 #include "config/jdlz.h"
+#include "tests/config/jdlz_reference.h"
+#include "tools/drovan_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,16 +52,27 @@ Bytes JdlzInput(std::uint32_t outputSize, const Bytes& stream)
     return input;
 }
 
+// Every stream test runs on the product's decoder and on the plain one it must equal.
+struct Decoder {
+    const char* name;
+    std::uint32_t (*decompress)(const std::uint8_t* input, std::uint8_t* output);
+};
+
+const Decoder kDecoders[] = {
+    {"DecompressJdlz", DecompressJdlz},
+    {"DecompressJdlzReference", DecompressJdlzReference},
+};
+
 struct Decoded {
     std::uint32_t result;
     Bytes output;  // the S bytes of the output buffer after the call
     Bytes guard;   // the bytes behind them
 };
 
-Decoded Decode(const Bytes& input, std::uint32_t outputSize)
+Decoded Decode(const Decoder& decoder, const Bytes& input, std::uint32_t outputSize)
 {
     Bytes buffer(outputSize + kGuardSize, kUntouched);
-    const std::uint32_t result = DecompressJdlz(input.data(), buffer.data());
+    const std::uint32_t result = decoder.decompress(input.data(), buffer.data());
     return {result, Bytes(buffer.begin(), buffer.begin() + outputSize),
             Bytes(buffer.begin() + outputSize, buffer.end())};
 }
@@ -156,12 +170,16 @@ std::vector<StreamCase> StreamCases()
 
 TEST(DecompressJdlz, DecodesStreams)
 {
-    for (const StreamCase& c : StreamCases()) {
-        SCOPED_TRACE(c.name);
-        const Decoded decoded = Decode(JdlzInput(c.outputSize, c.stream), c.outputSize);
-        EXPECT_EQ(decoded.result, c.succeeds ? c.outputSize : 0u);
-        EXPECT_EQ(decoded.output, c.expected);
-        EXPECT_EQ(decoded.guard, Repeat(kUntouched, kGuardSize)) << "written at or past S";
+    for (const Decoder& decoder : kDecoders) {
+        SCOPED_TRACE(decoder.name);
+        for (const StreamCase& c : StreamCases()) {
+            SCOPED_TRACE(c.name);
+            const Decoded decoded =
+                Decode(decoder, JdlzInput(c.outputSize, c.stream), c.outputSize);
+            EXPECT_EQ(decoded.result, c.succeeds ? c.outputSize : 0u);
+            EXPECT_EQ(decoded.output, c.expected);
+            EXPECT_EQ(decoded.guard, Repeat(kUntouched, kGuardSize)) << "written at or past S";
+        }
     }
 }
 
@@ -184,13 +202,17 @@ const HeaderCase kHeaderCases[] = {
 
 TEST(DecompressJdlz, ChecksOnlyMagicAndFormatByte)
 {
-    for (const HeaderCase& c : kHeaderCases) {
-        SCOPED_TRACE(c.name);
-        Bytes input = JdlzInput(10, kAbc);
-        input[c.offset] = c.value;
-        const Decoded decoded = Decode(input, 10);
-        EXPECT_EQ(decoded.result, c.succeeds ? 10u : 0u);
-        EXPECT_EQ(decoded.output, c.succeeds ? Text("ABCABCABCX") : Repeat(kUntouched, 10));
+    for (const Decoder& decoder : kDecoders) {
+        SCOPED_TRACE(decoder.name);
+        for (const HeaderCase& c : kHeaderCases) {
+            SCOPED_TRACE(c.name);
+            Bytes input = JdlzInput(10, kAbc);
+            input[c.offset] = c.value;
+            const Decoded decoded = Decode(decoder, input, 10);
+            EXPECT_EQ(decoded.result, c.succeeds ? 10u : 0u);
+            EXPECT_EQ(decoded.output,
+                      c.succeeds ? Text("ABCABCABCX") : Repeat(kUntouched, 10));
+        }
     }
 }
 
@@ -200,7 +222,10 @@ TEST(DecompressJdlz, WrongHeaderReadsNoFurther)
     Bytes input = JdlzInput(10, {});
     input[4] = 1;
     PutLe32(input, 12, 1000);
-    EXPECT_EQ(Decode(input, 10).output, Repeat(kUntouched, 10));
+    for (const Decoder& decoder : kDecoders) {
+        SCOPED_TRACE(decoder.name);
+        EXPECT_EQ(Decode(decoder, input, 10).output, Repeat(kUntouched, 10));
+    }
 }
 
 // Dropped match bytes still count: after more than 4 GiB of them, a far match must still
@@ -233,10 +258,144 @@ TEST(DecompressJdlz, OutputPositionPastSDoesNotWrap)
     stream[flags2At] = static_cast<std::uint8_t>(stream[flags2At] & ~(1u << farBit));
     addMatch(0x00, 0x00);
 
-    const Decoded decoded = Decode(JdlzInput(1, stream), 1);
-    EXPECT_EQ(decoded.result, 1u);
-    EXPECT_EQ(decoded.output, Text("A"));
-    EXPECT_EQ(decoded.guard, Repeat(kUntouched, kGuardSize));
+    const Bytes input = JdlzInput(1, stream);
+    for (const Decoder& decoder : kDecoders) {
+        SCOPED_TRACE(decoder.name);
+        const Decoded decoded = Decode(decoder, input, 1);
+        EXPECT_EQ(decoded.result, 1u);
+        EXPECT_EQ(decoded.output, Text("A"));
+        EXPECT_EQ(decoded.guard, Repeat(kUntouched, kGuardSize));
+    }
+}
+
+Bytes Random(std::size_t count, std::uint32_t seed)
+{
+    Bytes bytes(count);
+    for (std::uint8_t& byte : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(seed >> 24);
+    }
+    return bytes;
+}
+
+// `period` random bytes repeated up to `count` bytes.
+Bytes Periodic(std::size_t period, std::size_t count)
+{
+    const Bytes pattern = Random(period, static_cast<std::uint32_t>(period));
+    Bytes bytes(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        bytes[i] = pattern[i % period];
+    }
+    return bytes;
+}
+
+// Literal runs of 1 to 17 bytes, so that runs end on, before and across flag bytes, each
+// followed by a match of the first five bytes.
+Bytes LiteralRuns()
+{
+    Bytes bytes = Random(20, 99);
+    const Bytes head(bytes.begin(), bytes.begin() + 5);
+    for (std::uint32_t run = 1; run <= 17; ++run) {
+        bytes = Join({bytes, Random(run, 200 + run), head});
+    }
+    return bytes;
+}
+
+// Streams for the block copies' edges, each with its header, as (data size, stream).
+struct EdgeStream {
+    std::uint32_t dataSize;
+    Bytes stream;  // from the first flag byte on
+};
+
+EdgeStream Compressed(const Bytes& data)
+{
+    const Bytes input = CompressJdlz(data);
+    return {static_cast<std::uint32_t>(data.size()), Bytes(input.begin() + 16, input.end())};
+}
+
+std::vector<EdgeStream> EdgeStreams()
+{
+    std::vector<EdgeStream> streams;
+    // Near matches that overlap what they write, every period, from the shortest match to
+    // past the longest one.
+    for (std::size_t period = 1; period <= kJdlzNearMaxDistance; ++period) {
+        for (std::size_t count : {3u, 4u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 100u,
+                                  kJdlzNearMaxLength + 40}) {
+            streams.push_back(Compressed(Periodic(period, period + count)));
+        }
+    }
+    // Far matches, overlapping when the distance is below the length.
+    for (std::size_t distance : {17u, 18u, 24u, 32u, 33u, 34u, 100u, kJdlzFarMaxDistance}) {
+        streams.push_back(Compressed(Periodic(distance, distance + 80)));
+    }
+    streams.push_back(Compressed(LiteralRuns()));
+    for (const StreamCase& c : StreamCases()) {
+        streams.push_back({c.outputSize, c.stream});
+    }
+    return streams;
+}
+
+// Output buffers of both decoders start with the same bytes, a pattern rather than one
+// value so that a byte copied from the wrong place shows.
+Bytes GuardedBuffer(std::uint32_t outputSize)
+{
+    Bytes buffer(outputSize + kGuardSize);
+    for (std::size_t i = 0; i < buffer.size(); ++i) {
+        buffer[i] = static_cast<std::uint8_t>(i * 7 + 0x5A);
+    }
+    return buffer;
+}
+
+bool DecodesLikeTheReference(const Bytes& input, std::uint32_t outputSize)
+{
+    Bytes fast = GuardedBuffer(outputSize);
+    Bytes plain = GuardedBuffer(outputSize);
+    const std::uint32_t fastResult = DecompressJdlz(input.data(), fast.data());
+    const std::uint32_t plainResult = DecompressJdlzReference(input.data(), plain.data());
+    EXPECT_EQ(fastResult, plainResult) << "T " << input.size() << ", S " << outputSize;
+    EXPECT_EQ(fast, plain) << "T " << input.size() << ", S " << outputSize;
+    return fastResult == plainResult && fast == plain;
+}
+
+std::vector<std::uint32_t> OutputSizes(std::uint32_t dataSize)
+{
+    return {0, 1, 2, 3, 5, 8, 15, 16, 17, 31, 33, dataSize / 2, std::max(dataSize, 1u) - 1,
+            dataSize, dataSize + 5};
+}
+
+// Every stream cut after each of its bytes (corrupt and early-ended tails), into outputs
+// that cut its matches at many places.
+TEST(DecompressJdlz, MatchesTheReferenceOnEveryPrefix)
+{
+    for (const EdgeStream& edge : EdgeStreams()) {
+        for (std::size_t end = 0; end <= edge.stream.size(); ++end) {
+            const Bytes prefix(edge.stream.begin(), edge.stream.begin() + std::ptrdiff_t(end));
+            for (std::uint32_t outputSize : OutputSizes(edge.dataSize)) {
+                if (!DecodesLikeTheReference(JdlzInput(outputSize, prefix), outputSize)) {
+                    return;
+                }
+            }
+        }
+    }
+}
+
+// Every stream with each of its bytes changed: wrong flags, lengths and distances, among
+// them distances that reach before the output.
+TEST(DecompressJdlz, MatchesTheReferenceOnEveryChangedByte)
+{
+    for (const EdgeStream& edge : EdgeStreams()) {
+        for (std::size_t at = 0; at < edge.stream.size(); ++at) {
+            for (unsigned change : {0x01u, 0x10u, 0x80u, 0xFFu}) {
+                Bytes changed = edge.stream;
+                changed[at] = static_cast<std::uint8_t>(changed[at] ^ change);
+                for (std::uint32_t outputSize : {edge.dataSize / 2, edge.dataSize}) {
+                    if (!DecodesLikeTheReference(JdlzInput(outputSize, changed), outputSize)) {
+                        return;
+                    }
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
