@@ -25,7 +25,23 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
            wineserver -w'
 fi
 
-run=("${as_tester[@]}" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all WINEARCH=win32)
+# A small file system for the full-disk tests, reached from the prefix's C: drive as
+# C:\setup-small-disk. Mounting it needs root; without it those tests fail and say why.
+small_disk=$build_dir/small-disk
+if [ "$(id -u)" -eq 0 ] && ! mountpoint -q "$small_disk"; then
+  mkdir -p "$small_disk"
+  mount -t tmpfs -o size=4m,mode=0755 tmpfs "$small_disk" 2>"$build_dir/small-disk.log" || true
+fi
+if mountpoint -q "$small_disk"; then
+  if [ "$(id -u)" -eq 0 ]; then chown "$tester:" "$small_disk"; fi
+  ln -sfn "$small_disk" "$WINEPREFIX/drive_c/setup-small-disk"
+  small_disk_state='C:\setup-small-disk'
+else
+  small_disk_state="unavailable: $(cat "$build_dir/small-disk.log" 2>/dev/null || true) (mounting a tmpfs at $small_disk needs root)"
+fi
+
+run=("${as_tester[@]}" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all WINEARCH=win32
+     SETUP_SMALL_DISK="$small_disk_state")
 if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ] && [ -z "${SETUP_XVFB:-}" ]; then
   "${run[@]}" DISPLAY="$DISPLAY" "$@"
 else

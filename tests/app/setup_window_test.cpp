@@ -365,6 +365,26 @@ TEST(SetupWindow, ReadmeOpensTheModsReadme)
 
 // A button (client coordinates) as drawn: the face colour away from the caption, a black
 // frame at its corners, and white caption pixels.
+// Captures until every pixel has its colour (the window paints its parts one after another),
+// or the timeout passes; returns the last capture.
+struct WantedPixel {
+    int x, y;
+    COLORREF colour;
+};
+ClientImage WaitForClientPixels(HWND window, const std::vector<WantedPixel>& wanted)
+{
+    const ULONGLONG deadline = GetTickCount64() + kDialogTimeout;
+    for (;;) {
+        ClientImage image = CaptureClient(window);
+        bool all = true;
+        for (const WantedPixel& pixel : wanted)
+            all = all && Rgb(image.At(pixel.x, pixel.y)) == Rgb(pixel.colour);
+        if (all || GetTickCount64() >= deadline)
+            return image;
+        Sleep(20);
+    }
+}
+
 void ExpectButtonLooks(const ClientImage& image, const RECT& button, COLORREF face)
 {
     EXPECT_EQ(Rgb(image.At(button.left + 4, button.top + 4)), Rgb(face));
@@ -385,13 +405,16 @@ TEST(SetupWindow, PaintsThePreviewPictureAndTheButtons)
     const RECT install = Area(5, 5, 140, 30);
     const RECT readme = Area(370, 5, 140, 30);
 
-    ClientImage image = WaitForClientPixel(setup.mainWindow, install.left + 4, install.top + 4,
-                                           kButtonFace);
+    const RECT buttons[] = {install, readme, Area(370, 40, 140, 30), Area(5, 40, 140, 30)};
+    std::vector<WantedPixel> painted = {{0, 0, kPreviewColour}};
+    for (const RECT& button : buttons)
+        painted.push_back({button.left + 4, button.top + 4, kButtonFace});
+    ClientImage image = WaitForClientPixels(setup.mainWindow, painted);
     // The picture at its own size from the top-left corner, neither stretched nor moved.
     EXPECT_EQ(Rgb(image.At(0, 0)), Rgb(kPreviewColour));
     EXPECT_EQ(Rgb(image.At(kPreviewWidth - 1, kPreviewHeight - 1)), Rgb(kPreviewColour));
     EXPECT_NE(Rgb(image.At(kPreviewWidth + 8, kPreviewHeight + 8)), Rgb(kPreviewColour));
-    for (const RECT& button : {install, readme, Area(370, 40, 140, 30), Area(5, 40, 140, 30)})
+    for (const RECT& button : buttons)
         ExpectButtonLooks(image, button, kButtonFace);
 
     // Held down, a button turns red; let go, it is blue again.
@@ -415,7 +438,7 @@ TEST(SetupWindow, PaintsAPlainBackgroundWhenThePictureIsNoBitmap)
     ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
 
     const COLORREF plain = RGB(64, 64, 64);
-    const ClientImage image = WaitForClientPixel(setup.mainWindow, 0, 0, plain);
+    const ClientImage image = WaitForClientPixels(setup.mainWindow, {{0, 0, plain}, {9, 9, kButtonFace}});
     EXPECT_EQ(Rgb(image.At(0, 0)), Rgb(plain));
     EXPECT_EQ(Rgb(image.At(250, 150)), Rgb(plain));
     EXPECT_EQ(Rgb(image.At(image.width - 1, 100)), Rgb(plain));

@@ -215,25 +215,36 @@ std::vector<StartCase> StartCases()
     };
 }
 
-TEST(ConfigFile, RefusesAFileTooLargeForMemory)
+TEST(ConfigFile, RefusesAFileTooLargeForMemoryOrForItsLengths)
 {
-    // A valid header, then nearly 2 GB, sparse on the host's disk: more than a 32-bit process
-    // can allocate for the payload.
-    const std::string folder = MakeScratchFolder("huge");
-    const std::string path = folder + "blue.drovan";
-    WriteFileBytes(path, FileWithStream({0, 0}));
-    SetFileLength(path, 2000000000);
+    // A valid header and stream, then sparse bytes on the host's disk. Nearly 2 GB is more
+    // than a 32-bit process can allocate for the payload; 4 GiB + 100 bytes would read as a
+    // 100-byte file through a 32-bit length, and its stream would decode.
+    struct HugeCase {
+        long long length;
+        const char* message;
+    };
+    const HugeCase cases[] = {{2000000000LL, "Failed to load data from file: "},
+                              {(1LL << 32) + 100, "File is too large: "}};
+    for (const HugeCase& huge : cases) {
+        SCOPED_TRACE(huge.length);
+        const std::string folder = MakeScratchFolder("huge");
+        const std::string path = folder + "blue.drovan";
+        WriteFileBytes(path, FileWithStream({0x00, 0x00, 'A', 'B'}));
+        SetFileLength(path, huge.length);
 
-    modState = ModState{};
-    modState.ownerWindow = MakeOwnerWindow();
-    modState.modFolder = folder;
-    modState.info.settings = "blue";
-    DialogDriver dialogs;
-    EXPECT_FALSE(ReadCarConfigFile(modState.carConfig));
-    EXPECT_EQ(dialogs.Seen(), std::vector<SeenDialog>{InformationBox(
-                                  "Failed to load data from file: " + path, "", modState.ownerWindow)});
-    DestroyWindow(modState.ownerWindow);
-    DeleteFileA(path.c_str());
+        modState = ModState{};
+        modState.ownerWindow = MakeOwnerWindow();
+        modState.modFolder = folder;
+        modState.info.settings = "blue";
+        DialogDriver dialogs;
+        EXPECT_FALSE(ReadCarConfigFile(modState.carConfig));
+        EXPECT_EQ(dialogs.Seen(), std::vector<SeenDialog>{InformationBox(
+                                      huge.message + path, "", modState.ownerWindow)});
+        EXPECT_EQ(modState.carConfig.baseBlock[0], 0);
+        DestroyWindow(modState.ownerWindow);
+        DeleteFileA(path.c_str());
+    }
 }
 
 TEST(ConfigFileAtStartUp, FillsTheRecordOrRefusesToStart)

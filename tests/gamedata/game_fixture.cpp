@@ -23,21 +23,23 @@ void PutBytes(Bytes& file, std::size_t offset, const std::uint8_t* bytes, std::s
     std::memcpy(file.data() + offset, bytes, count);
 }
 
+// Wide, with the "\\?\" prefix, so that game folders beyond 260 characters are read whole.
 void CollectFiles(const std::string& folder, const std::string& relative, FolderFiles& files)
 {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + relative + "*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((L"\\\\?\\" + WideOf(folder + relative) + L"*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..")
+        char name[MAX_PATH * 2] = {};
+        WideCharToMultiByte(CP_ACP, 0, found.cFileName, -1, name, sizeof name, nullptr, nullptr);
+        if (std::string(name) == "." || std::string(name) == "..")
             continue;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             CollectFiles(folder, relative + name + "\\", files);
         else
             files[relative + name] = ReadFileBytes(folder + relative + name);
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
 }
 
@@ -111,8 +113,14 @@ Bytes OriginalTextures() { return PatternBytes(2500, 22); }
 
 GameFolder MakeGameFolder(const std::string& car, const Bytes& globalMemory)
 {
+    return MakeGameFolderAt(MakeScratchFolder("game"), car, globalMemory);
+}
+
+GameFolder MakeGameFolderAt(const std::string& folder, const std::string& car,
+                            const Bytes& globalMemory)
+{
     GameFolder game;
-    game.folder = MakeScratchFolder("game");
+    game.folder = folder;
     game.globalMemoryFile = game.folder + "GLOBAL\\GLOBALMEMORYFILE.BIN";
     game.carFolder = game.folder + "CARS\\" + car + "\\";
     MakeFolder(game.folder + "GLOBAL\\");

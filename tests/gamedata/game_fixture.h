@@ -58,6 +58,9 @@ Bytes OriginalGeometry();
 Bytes OriginalTextures();
 
 GameFolder MakeGameFolder(const std::string& car, const Bytes& globalMemory);
+// The same in a fresh folder of the caller's (ending with "\").
+GameFolder MakeGameFolderAt(const std::string& folder, const std::string& car,
+                            const Bytes& globalMemory);
 
 // Every file below `folder`, by its path relative to the folder, with its bytes.
 using FolderFiles = std::map<std::string, Bytes>;

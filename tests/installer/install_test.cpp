@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "installer/restore.h"
 #include "tests/installer/command_test.h"
 
 namespace {
@@ -269,6 +270,86 @@ TEST_F(InstallTest, TheRecordIsCheckedBeforeAnythingChanges)
         EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{FolderDialog(), refusal}));
         EXPECT_EQ(GameFiles(), before);
         EXPECT_EQ(IsReadOnly(global), check.change == Change::ReadOnly);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A game folder whose path, without its final "\", is `length` characters long.
+std::string GameFolderOfLength(std::size_t length)
+{
+    std::string folder = MakeScratchFolder("long");
+    while (folder.size() + 101 < length)
+        folder += std::string(99, 'g') + "\\";
+    return folder + std::string(length - folder.size(), 'g') + "\\";
+}
+
+class LongPathTest : public CommandTest {
+protected:
+    void UseGameFolderOfLength(std::size_t length)
+    {
+        const std::string folder = GameFolderOfLength(length);
+        MakeFolder(folder);
+        game = MakeGameFolderAt(folder, "CAMARON", GameGlobalMemory());
+        original = ReadFolderFiles(game.folder);
+    }
+};
+
+TEST_F(LongPathTest, PathsBeyondThePlatformsLimitAreRefusedBeforeAnyChange)
+{
+    // The first path over 259 characters is named, whichever the command would reach first.
+    for (const std::size_t length : {230u, 255u}) {
+        SCOPED_TRACE(length);
+        SetUp();
+        UseGameFolderOfLength(length);
+        ASSERT_EQ(game.folder.size(), length + 1);
+        const std::string tooLong = length == 230 ? game.carFolder + "GEOMETRY.BIN.NEW"
+                                                  : game.folder + "GLOBAL\\GLOBALMEMORYFILE.BIN";
+        ChooseGameFolder();
+        EXPECT_FALSE(InstallMod());
+        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"Path is too long: " + tooLong});
+        EXPECT_EQ(GameFiles(), original);
+
+        driver.Clear();
+        EXPECT_FALSE(RestoreOriginal());
+        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"Path is too long: " + tooLong});
+        EXPECT_EQ(GameFiles(), original);
+    }
+}
+
+TEST_F(LongPathTest, AnInstallInALongFolderThatFitsIsUndoneByRestore)
+{
+    UseGameFolderOfLength(200);
+    ChooseGameFolder();
+    ASSERT_TRUE(InstallMod());
+    EXPECT_EQ(GameFiles(), Installed(original));
+    driver.Clear();
+    EXPECT_TRUE(RestoreOriginal());
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"Mod uninstalled successfully."});
+    FolderFiles restored = GameFiles();
+    restored.erase(kUninstallBackup);
+    EXPECT_EQ(restored, original);
+}
+
+TEST_F(InstallTest, AnEmptyCarFolderIsRefusedBeforeAnythingIsTouched)
+{
+    // Without a name, the CARS folder itself would be taken for the car's folder.
+    modState.info.car_folder = "";
+    modState.hasConfig = false;
+    WriteFileBytes(game.folder + "CARS\\GEOMETRY.BIN", OriginalGeometry());
+    WriteFileBytes(game.folder + "CARS\\TEXTURES.BIN", OriginalTextures());
+    const FolderFiles before = GameFiles();
+    ASSERT_EQ(before.count("CARS\\GEOMETRY.BIN"), 1u);
+    for (const bool install : {true, false}) {
+        SCOPED_TRACE(install ? "Install" : "Restore original");
+        driver.Clear();
+        ChooseGameFolder();
+        EXPECT_FALSE(install ? InstallMod() : RestoreOriginal());
+        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"Car folder in mod.ini is empty."});
+        EXPECT_EQ(GameFiles(), before);
+        modState.gameFolder.clear();
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -35,14 +36,33 @@ std::string MakeScratchFolder(const std::string& name)
     return folder;
 }
 
+namespace {
+
+// Through the wide calls with the "\\?\" prefix, the test's own file work reaches paths
+// beyond 260 characters, which the program refuses to touch.
+std::wstring FullPathOf(const std::string& path)
+{
+    const bool absolute = path.size() > 2 && path[1] == ':' && path[2] == '\\';
+    return (absolute ? L"\\\\?\\" : L"") + WideOf(path);
+}
+
+} // namespace
+
 void WriteFileBytes(const std::string& path, const Bytes& bytes)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << "cannot create " << path;
-    if (!bytes.empty()) {
-        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size()) << path;
+    HANDLE file = CreateFileW(FullPathOf(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot create " << path;
+    for (std::size_t done = 0; done < bytes.size();) {
+        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 24));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data() + done, piece, &written, nullptr) || written == 0) {
+            ADD_FAILURE() << "cannot write " << path;
+            break;
+        }
+        done += written;
     }
-    std::fclose(file);
+    CloseHandle(file);
 }
 
 void WriteFileText(const std::string& path, const std::string& text)
@@ -53,20 +73,27 @@ void WriteFileText(const std::string& path, const std::string& text)
 Bytes ReadFileBytes(const std::string& path)
 {
     Bytes bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    HANDLE file = CreateFileW(FullPathOf(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
         return bytes;
-    std::uint8_t chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    std::fclose(file);
+    LARGE_INTEGER size = {};
+    GetFileSizeEx(file, &size);
+    bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    DWORD got = 0;
+    std::size_t done = 0;
+    while (done < bytes.size() &&
+           ReadFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &got, nullptr) &&
+           got > 0)
+        done += got;
+    bytes.resize(done);
+    CloseHandle(file);
     return bytes;
 }
 
 bool FileExists(const std::string& path)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(FullPathOf(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
@@ -74,8 +101,8 @@ void MakeFolder(const std::string& path)
 {
     for (std::size_t slash = path.find('\\', 3); slash != std::string::npos;
          slash = path.find('\\', slash + 1))
-        CreateDirectoryA(path.substr(0, slash).c_str(), nullptr);
-    CreateDirectoryA(path.c_str(), nullptr);
+        CreateDirectoryW(FullPathOf(path.substr(0, slash)).c_str(), nullptr);
+    CreateDirectoryW(FullPathOf(path).c_str(), nullptr);
 }
 
 namespace {
@@ -111,7 +138,7 @@ void RemoveTree(const std::string& path)
     std::string folder = path;
     if (!folder.empty() && folder.back() == '\\')
         folder.pop_back();
-    RemoveWideTree(WideOf(folder));
+    RemoveWideTree(FullPathOf(folder));
 }
 
 void SetFileLength(const std::string& path, long long length)
