@@ -63,5 +63,8 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 mkdir -p "$(dirname "$out")"
 python3 "$top/tools/bench_report.py" "$work/samples.tsv" "$work/decoder.json" \
   "$load_before" "$load_after" >"$out"
+# Every run's figures stay beside the table, for a closer look.
+cp "$work/samples.tsv" "${out%.md}-samples.tsv"
+cp "$work/decoder.json" "${out%.md}-decoder.json"
 cat "$out"
-echo "bench: the table is in $out" >&2
+echo "bench: the table is in $out, every run's figures beside it" >&2

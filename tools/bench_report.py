@@ -122,7 +122,9 @@ def main():
           "the bound, a window program of one edit control, until its edit control does.")
     print("- Install and Restore original: from the OK that closes setup.exe's folder dialog "
           "until its success box shows; the bound, a bare program of plain Win32 file calls, "
-          "from the OK of its first box until its second. Process start is outside both.")
+          "from the OK of its first box until its second. Process start is outside both. "
+          "Both sides also close one dialog and show one message box, which is most of what "
+          "the smallest jobs measure.")
     print("- Asset sizes are totals: GEOMETRY.BIN and TEXTURES.BIN of half that size each. The "
           "global memory file rows use a mod with a configuration and small asset files, and "
           "the bound does their asset work too.")
