@@ -40,7 +40,7 @@ def read_samples(path):
 def read_decoder(path):
     with open(path, encoding="utf-8") as text:
         benchmarks = json.load(text)["benchmarks"]
-    runs = {}
+    runs, order = {}, {}
     for benchmark in benchmarks:
         if benchmark.get("run_type") == "aggregate":
             continue  # the medians are taken here, from the repetitions themselves
@@ -49,7 +49,11 @@ def read_decoder(path):
             sys.exit(f"bench_report: {name}: {benchmark.get('error_message', 'failed')}")
         if "bytes_per_second" in benchmark:
             runs.setdefault(name, []).append(benchmark["bytes_per_second"])
-    return runs
+            # Repetitions interleaved at random come in any order; the table keeps the
+            # benchmark's own.
+            order.setdefault(name, (benchmark.get("family_index", 0),
+                                    benchmark.get("per_family_instance_index", 0)))
+    return {name: runs[name] for name in sorted(runs, key=lambda name: order[name])}
 
 
 def split_name(name):
