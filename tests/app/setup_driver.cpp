@@ -30,23 +30,17 @@ bool BelongsTo(HWND window, const SetupProcess& process)
     return owner == process.Id();
 }
 
-HWND FindVisibleWindow(const SetupProcess& process, const char* className)
-{
-    for (HWND window = FindWindowExA(nullptr, nullptr, className, nullptr); window != nullptr;
-         window = FindWindowExA(nullptr, window, className, nullptr))
-        if (BelongsTo(window, process) && IsWindowVisible(window))
-            return window;
-    return nullptr;
-}
-
 } // namespace
 
-SetupProcess::SetupProcess(const std::string& executable)
+SetupProcess::SetupProcess(const std::string& executable, const std::string& arguments)
 {
     const std::string folder = executable.substr(0, executable.find_last_of('\\') + 1);
+    std::string commandLine = "\"" + executable + "\"";
+    if (!arguments.empty())
+        commandLine += " " + arguments;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
-    if (!CreateProcessA(executable.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr,
+    if (!CreateProcessA(executable.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
                         folder.c_str(), &startup, &info_))
         info_ = {};
 }
@@ -104,6 +98,15 @@ LPARAM SetupProcess::WriteString(const std::string& text)
 {
     const LPARAM address = Allocate(text.size() + 1);
     return address != 0 && WriteMemory(address, text.c_str(), text.size() + 1) ? address : 0;
+}
+
+HWND FindVisibleWindow(const SetupProcess& process, const char* className)
+{
+    for (HWND window = FindWindowExA(nullptr, nullptr, className, nullptr); window != nullptr;
+         window = FindWindowExA(nullptr, window, className, nullptr))
+        if (BelongsTo(window, process) && IsWindowVisible(window))
+            return window;
+    return nullptr;
 }
 
 HWND WaitForWindow(const SetupProcess& process, const char* className, DWORD timeout)
@@ -266,7 +269,7 @@ std::string SelectedTreeItemText(SetupProcess& process, HWND tree)
     return remote.text;
 }
 
-bool ChooseFolder(SetupProcess& process, HWND dialog, const std::string& folder)
+bool SelectFolder(SetupProcess& process, HWND dialog, const std::string& folder)
 {
     HWND tree = nullptr;
     for (HWND child : Descendants(dialog))
@@ -289,7 +292,12 @@ bool ChooseFolder(SetupProcess& process, HWND dialog, const std::string& folder)
         Sleep(100);
         settled = SelectedTreeItemText(process, tree) == name ? settled + 1 : 0;
     }
-    return AnswerDialog(dialog, IDOK);
+    return true;
+}
+
+bool ChooseFolder(SetupProcess& process, HWND dialog, const std::string& folder)
+{
+    return SelectFolder(process, dialog, folder) && AnswerDialog(dialog, IDOK);
 }
 
 void ClickButton(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }

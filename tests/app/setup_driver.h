@@ -11,11 +11,12 @@
 constexpr DWORD kStartTimeout = 10000;
 constexpr DWORD kDialogTimeout = 5000;
 
-// A setup.exe that a test started. The destructor ends it if it still runs, so that a test
-// that fails halfway never leaves it behind.
+// A setup.exe (or another program) that a test started, in the executable's folder. The
+// destructor ends it if it still runs, so that a test that fails halfway never leaves it
+// behind.
 class SetupProcess {
 public:
-    explicit SetupProcess(const std::string& executable);
+    explicit SetupProcess(const std::string& executable, const std::string& arguments = "");
     ~SetupProcess();
     SetupProcess(const SetupProcess&) = delete;
     SetupProcess& operator=(const SetupProcess&) = delete;
@@ -37,7 +38,9 @@ private:
     PROCESS_INFORMATION info_ = {};
 };
 
-// The visible top-level window of this class that belongs to the process; null on timeout.
+// The visible top-level window of this class that belongs to the process, or null.
+HWND FindVisibleWindow(const SetupProcess& process, const char* className);
+// The same, waited for; null on timeout.
 HWND WaitForWindow(const SetupProcess& process, const char* className, DWORD timeout);
 HWND WaitForMainWindow(const SetupProcess& process);
 // The next visible dialog (message box or folder dialog) of the process; null on timeout.
@@ -74,7 +77,9 @@ void CloseViewer(HWND viewer);
 
 // The text of the selected item of a tree view of the process.
 std::string SelectedTreeItemText(SetupProcess& process, HWND tree);
-// Selects the folder (a C:\ path) in the folder dialog and confirms it.
+// Selects the folder (a C:\ path) in the folder dialog, until the selection stays.
+bool SelectFolder(SetupProcess& process, HWND dialog, const std::string& folder);
+// Selects the folder and confirms it.
 bool ChooseFolder(SetupProcess& process, HWND dialog, const std::string& folder);
 // A user's click: the button handles it itself and notifies its parent.
 void ClickButton(HWND button);

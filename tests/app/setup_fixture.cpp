@@ -51,6 +51,11 @@ std::string FixtureModIni()
     return ModIniText(kCarFolder, "Shadow GT", "Jo", "shadow");
 }
 
+std::string FixtureSummary()
+{
+    return std::string("Mod: Shadow GT by: Jo\r\nReplace car: ") + kCarDisplayName;
+}
+
 Bytes SolidBitmap(int width, int height, COLORREF colour)
 {
     const std::size_t rowSize = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t(3);

@@ -37,6 +37,8 @@ SetupFixture MakeSetupFixture(const std::string& name, const std::string& modIni
 
 // MOD.INI of the fixture's mod: "Shadow GT" by "Jo", replacing kCarFolder, settings "shadow".
 std::string FixtureModIni();
+// The summary that setup.exe shows for that mod.
+std::string FixtureSummary();
 
 // The setup.exe of this build, as a Windows path.
 std::string BuiltSetupExecutable();

@@ -110,8 +110,7 @@ TEST(SetupWindow, StartsWithTheSummaryOfTheMod)
     ASSERT_RUNNING(setup);
     ASSERT_TRUE(WaitUntilIdle(setup.mainWindow)) << "the message loop does not run";
 
-    EXPECT_EQ(TextOf(setup.Control(kSummary)),
-              std::string("Mod: Shadow GT by: Jo\r\nReplace car: ") + kCarDisplayName);
+    EXPECT_EQ(TextOf(setup.Control(kSummary)), FixtureSummary());
     EXPECT_TRUE(setup.process.IsRunning());
     EXPECT_EQ(setup.CloseAndWait(), 0);
 }

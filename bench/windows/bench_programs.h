@@ -1,0 +1,16 @@
+#pragma once
+
+// What the benchmark driver and the two programs that it measures beside setup.exe agree on.
+
+// The minimal window program: its window class, its one edit control and the text it sets.
+constexpr char kMinimalWindowClass[] = "BenchMinimalWindow";
+constexpr int kMinimalEditId = 203;
+constexpr char kMinimalWindowText[] = "Mod: Bench by: Bench\r\nReplace car: Bench";
+
+// The bare program shows the first box when it is ready; the driver's OK starts the work, and
+// the second box ends it. A failure shows its reason instead.
+//   bare_setup.exe install|restore GAME_FOLDER MOD_FOLDER CAR [RECORD_FILE]
+// Folders without the trailing "\"; with RECORD_FILE (the mod's 84-byte record) the command
+// works on the global memory file and the uninstall backup too.
+constexpr char kBareReadyText[] = "Ready.";
+constexpr char kBareDoneText[] = "Done.";
