@@ -11,7 +11,7 @@
 namespace {
 
 enum class Fault { Held, ReadOnly, Missing, Folder };
-enum class Scenario { InstallOverTheCar, InstallOverAnInstall, RestoreAnInstall };
+enum class Scenario { InstallOverTheCar, InstallAfterARestore, InstallOverAnInstall, RestoreAnInstall };
 
 const char* NameOf(Fault fault)
 {
@@ -33,6 +33,8 @@ const char* NameOf(Scenario scenario)
     switch (scenario) {
     case Scenario::InstallOverTheCar:
         return "Install over the car's own files";
+    case Scenario::InstallAfterARestore:
+        return "Install after a restore, which left its saved record";
     case Scenario::InstallOverAnInstall:
         return "Install over an install";
     case Scenario::RestoreAnInstall:
@@ -135,8 +137,8 @@ TEST_F(FaultTest, NoFaultLosesTheCarOrIsReportedAsSuccess)
 {
     const std::vector<std::string> gameFiles = {kGlobalMemory, kGeometry, kTextures,
                                                 kGeometryBackup, kTexturesBackup, kUninstallBackup};
-    const Scenario scenarios[] = {Scenario::InstallOverTheCar, Scenario::InstallOverAnInstall,
-                                  Scenario::RestoreAnInstall};
+    const Scenario scenarios[] = {Scenario::InstallOverTheCar, Scenario::InstallAfterARestore,
+                                  Scenario::InstallOverAnInstall, Scenario::RestoreAnInstall};
     const Fault faults[] = {Fault::Held, Fault::ReadOnly, Fault::Missing, Fault::Folder};
     for (const Scenario scenario : scenarios) {
         std::vector<std::string> paths;
@@ -157,6 +159,10 @@ TEST_F(FaultTest, NoFaultLosesTheCarOrIsReportedAsSuccess)
                     modState.carConfig = PatternRecord(77, -1);
                     WriteFileBytes(package->folder + "GEOMETRY.BIN", PatternBytes(1100, 78));
                     WriteFileBytes(package->folder + "TEXTURES.BIN", PatternBytes(1300, 79));
+                    driver.Clear();
+                }
+                if (scenario == Scenario::InstallAfterARestore) {
+                    ASSERT_TRUE(RestoreOriginal());
                     driver.Clear();
                 }
                 if (!Apply(fault, path))
