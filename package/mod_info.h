@@ -14,6 +14,10 @@ struct ModInfo {
     std::string settings;
 };
 
+// The files that a package must hold, in the order in which start-up checks them.
+constexpr const char* kPackageFiles[] = {"MOD.INI", "README.TXT", "VIEW.BMP", "GEOMETRY.BIN",
+                                         "TEXTURES.BIN"};
+
 // The default that marks a missing key, and the one key with a default of its own.
 constexpr char kNotSet[] = "ERROR";
 constexpr char kDefaultSettings[] = "settings";
@@ -32,3 +36,7 @@ struct ModInfoFault {
 // Every fault of the values, in the order in which start-up checks them; start-up shows the
 // first.
 std::vector<ModInfoFault> FindModInfoFaults(const ModInfo& info);
+
+// The two lines that start-up writes into the summary box: the mod's name and author, and
+// the display name of the car it replaces ("Unknown" for a car the catalogue lacks).
+std::string SummaryText(const ModInfo& info);
