@@ -22,6 +22,22 @@ constexpr const char* kPackageFiles[] = {"MOD.INI", "README.TXT", "VIEW.BMP", "G
 constexpr char kNotSet[] = "ERROR";
 constexpr char kDefaultSettings[] = "settings";
 
+// The section of MOD.INI that holds the values.
+constexpr char kInfoSection[] = "info";
+
+// The four values in the order in which start-up reads them, each from
+// readValue(key, default).
+template <typename ReadValue>
+ModInfo ReadModInfo(ReadValue readValue)
+{
+    ModInfo info;
+    info.car_folder = readValue("car_folder", kNotSet);
+    info.target_car_name = readValue("target_car_name", kNotSet);
+    info.author = readValue("author", kNotSet);
+    info.settings = readValue("settings", kDefaultSettings);
+    return info;
+}
+
 // Why a value cannot be one part of a path in the game or mod folder, or null when it can: a
 // separator, a drive or a way up would lead elsewhere, and Windows rewrites a trailing dot or
 // blank and takes device names (CON, NUL, COM1, ...) for devices.

@@ -32,12 +32,9 @@ bool LoadModPackage(HWND mainWindow, HWND summaryBox)
         return false;
 
     SetProfileFile("mod\\mod.ini");
-    ProfileSection = "info";
+    ProfileSection = kInfoSection;
     ModInfo& info = modState.info;
-    info.car_folder = ReadProfileString("car_folder", kNotSet);
-    info.target_car_name = ReadProfileString("target_car_name", kNotSet);
-    info.author = ReadProfileString("author", kNotSet);
-    info.settings = ReadProfileString("settings", kDefaultSettings);
+    info = ReadModInfo(ReadProfileString);
     if (!ValidateModInfo(mainWindow, info))
         return false;
 
