@@ -25,16 +25,18 @@ constexpr char kDefaultSettings[] = "settings";
 // The section of MOD.INI that holds the values.
 constexpr char kInfoSection[] = "info";
 
-// The four values in the order in which start-up reads them, each from
-// readValue(key, default).
+// Its keys, in the order in which start-up reads them.
+constexpr const char* kModInfoKeys[] = {"car_folder", "target_car_name", "author", "settings"};
+
+// The four values, each from readValue(key, default).
 template <typename ReadValue>
 ModInfo ReadModInfo(ReadValue readValue)
 {
     ModInfo info;
-    info.car_folder = readValue("car_folder", kNotSet);
-    info.target_car_name = readValue("target_car_name", kNotSet);
-    info.author = readValue("author", kNotSet);
-    info.settings = readValue("settings", kDefaultSettings);
+    info.car_folder = readValue(kModInfoKeys[0], kNotSet);
+    info.target_car_name = readValue(kModInfoKeys[1], kNotSet);
+    info.author = readValue(kModInfoKeys[2], kNotSet);
+    info.settings = readValue(kModInfoKeys[3], kDefaultSettings);
     return info;
 }
 
