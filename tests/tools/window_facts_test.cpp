@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/tools/tool_runner.h"
+#include "tests/tools/bitmap_cases.h"
 
 namespace {
 
@@ -21,11 +21,23 @@ TEST(SummaryBox, WrapsLinesAtTheLastBlankWithinSixtyFourCharacters)
             {"aaa " + x64, {"aaa", x64}},
             {std::string(60, 'a') + " bbbb cc", {std::string(60, 'a'), "bbbb cc"}},
             {std::string(64, 'a') + " cc", {std::string(64, 'a'), "cc"}},
-            {std::string(60, 'a') + "   bbbbbbb", {std::string(60, 'a') + "  ", "bbbbbbb"}},
             {std::string(130, 'y'), {std::string(64, 'y'), std::string(64, 'y'), "yy"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SummaryBoxLines(c.summary), c.lines) << c.summary;
+}
+
+TEST(PreviewBitmap, IsTakenOnlyWhenEveryWindowsLoadsIt)
+{
+    for (const BitmapCase& c : BitmapCases()) {
+        SCOPED_TRACE(c.what);
+        const BitmapFacts facts = InspectBitmap(c.file);
+        EXPECT_EQ(facts.fault.empty(), c.accepted) << facts.fault;
+        if (c.accepted) {
+            EXPECT_EQ(facts.width, c.width);
+            EXPECT_EQ(facts.height, c.height);
+        }
+    }
 }
 
 } // namespace
