@@ -1,6 +1,7 @@
 // The dry run of Install: its checks in its order and words, then what it would change.
 #include "tools/author/check_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
+#include <cstddef>
 
 #include "catalogue/car_catalogue.h"
 #include "config/config_reader.h"

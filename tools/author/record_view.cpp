@@ -161,5 +161,5 @@ std::string UnknownCarHint(const std::string& car)
     const std::string other = CarInOtherCase(named);
     if (!other.empty())
         return "identifiers are matched in their case: write " + other;
-    return "'carsetup-tool cars' lists the game's cars";
+    return "'" + std::string(kProgram) + " cars' lists the game's cars";
 }
