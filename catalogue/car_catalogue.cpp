@@ -125,21 +125,26 @@ void BuildCarCatalogue()
         carCatalogue.rows.push_back(MakeCarEntry(row.identifier, row.displayName, row.recordOffset));
 }
 
-// Builds the table on the first lookup of either kind, then finds the first row whose
-// identifier has exactly the bytes of `identifier`.
+// The first row whose identifier has exactly the bytes of `identifier`.
 const CarEntry* FindCarEntry(const std::string& identifier)
 {
-    if (!carCatalogue.built) {
-        BuildCarCatalogue();
-        carCatalogue.built = true;
-    }
-    for (const CarEntry& entry : carCatalogue.rows)
+    for (const CarEntry& entry : CarCatalogueRows())
         if (identifier == entry.identifier)
             return &entry;
     return nullptr;
 }
 
 } // namespace
+
+// The table is built on the first question of any kind.
+const std::vector<CarEntry>& CarCatalogueRows()
+{
+    if (!carCatalogue.built) {
+        BuildCarCatalogue();
+        carCatalogue.built = true;
+    }
+    return carCatalogue.rows;
+}
 
 std::int32_t FindCarOffset(std::string identifier)
 {

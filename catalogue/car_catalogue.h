@@ -24,3 +24,6 @@ std::int32_t FindCarOffset(std::string identifier);
 
 // The car's display name, or "Unknown" when the table has no such identifier.
 std::string GetCarDisplayName(std::string identifier);
+
+// Every row, in the table's order; builds the table as a lookup would.
+const std::vector<CarEntry>& CarCatalogueRows();

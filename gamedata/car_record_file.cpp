@@ -53,6 +53,39 @@ RecordSearch LocateRecord(std::FILE* file, const std::string& car, RecordPlace& 
     return RecordSearch::Found;
 }
 
+RecordSearch SearchRecordFile(const std::string& path, const std::string& car, RecordPlace& place)
+{
+    place = RecordPlace{};
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return RecordSearch::EmptyFile;
+    const RecordSearch search = LocateRecord(file, car, place);
+    std::fclose(file);
+    return search;
+}
+
+std::string RecordSearchText(RecordSearch search, const std::string& car, const std::string& path)
+{
+    switch (search) {
+    case RecordSearch::Found:
+        return std::string();
+    case RecordSearch::EmptyFile:
+        return "Failed to load data from: " + path;
+    case RecordSearch::NoMarker:
+        return "Unsupported GlobalMemoryFile.bin file!\r\nReport this to author.";
+    case RecordSearch::UnknownCar:
+        return "Car " + car + " is not supported by this installer.";
+    case RecordSearch::PastEnd:
+        return "Record of car " + car + " lies beyond the end of file: " + path;
+    }
+    return std::string();
+}
+
+std::string CannotUpdateText(const std::string& path)
+{
+    return "Failed to open file for writing: " + path;
+}
+
 bool ReadRecordBlocks(std::FILE* file, const RecordPlace& place, CarConfigRecord& record,
                       std::size_t blocks)
 {

@@ -43,6 +43,16 @@ enum class RecordSearch { Found, EmptyFile, NoMarker, UnknownCar, PastEnd };
 // marker), then the car's offset from the catalogue. The checks run in that order.
 RecordSearch LocateRecord(std::FILE* file, const std::string& car, RecordPlace& place);
 
+// The same for the file at `path`, opened for reading and closed again: the first look of every
+// command at the global memory file. A file that does not open counts as an empty one.
+RecordSearch SearchRecordFile(const std::string& path, const std::string& car, RecordPlace& place);
+
+// What the program says when the record of `car` in the file at `path` cannot be used; empty
+// for a record found.
+std::string RecordSearchText(RecordSearch search, const std::string& car, const std::string& path);
+// What it says when the file does not open for update.
+std::string CannotUpdateText(const std::string& path);
+
 // Large enough that the scan costs little more than the read, small enough that memory stays
 // flat whatever the file's size.
 // The offset just past the first aligned marker, or -1 when there is none. The file is read

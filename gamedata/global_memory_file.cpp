@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "package/file_access.h"
 #include "package/message_box.h"
 #include "package/mod_state.h"
 
@@ -16,23 +17,21 @@ void TellOwner(const std::string& text, const std::string& caption = "")
 // The messages for a record that cannot be used, in the order in which it is looked for.
 bool ReportSearch(RecordSearch search)
 {
-    const std::string& path = modState.globalMemoryFilePath;
-    const std::string& car = modState.info.car_folder;
+    const std::string text =
+            RecordSearchText(search, modState.info.car_folder, modState.globalMemoryFilePath);
     switch (search) {
     case RecordSearch::Found:
         return true;
     case RecordSearch::EmptyFile:
         // The one box of the program without an owner window.
-        ShowMessage(nullptr, "Failed to load data from: " + path, "");
+        ShowMessage(nullptr, text, "");
         return false;
     case RecordSearch::NoMarker:
-        TellOwner("Unsupported GlobalMemoryFile.bin file!\r\nReport this to author.", "Error");
+        TellOwner(text, "Error");
         return false;
     case RecordSearch::UnknownCar:
-        TellOwner("Car " + car + " is not supported by this installer.");
-        return false;
     case RecordSearch::PastEnd:
-        TellOwner("Record of car " + car + " lies beyond the end of file: " + path);
+        TellOwner(text);
         return false;
     }
     return false;
@@ -43,19 +42,12 @@ bool ReportSearch(RecordSearch search)
 bool CheckCarRecord(RecordPlace& place)
 {
     const std::string& path = modState.globalMemoryFilePath;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return ReportSearch(RecordSearch::EmptyFile);
-    const RecordSearch search = LocateRecord(file, modState.info.car_folder, place);
-    std::fclose(file);
-    if (!ReportSearch(search))
+    if (!ReportSearch(SearchRecordFile(path, modState.info.car_folder, place)))
         return false;
-    file = std::fopen(path.c_str(), "r+b");
-    if (file == nullptr) {
-        TellOwner("Failed to open file for writing: " + path);
+    if (!OpensAs(path, "r+b")) {
+        TellOwner(CannotUpdateText(path));
         return false;
     }
-    std::fclose(file);
     return true;
 }
 

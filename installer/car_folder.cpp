@@ -21,10 +21,6 @@ void ClearLeftoversOf(const std::string& path)
 
 std::string CarFilePath(const char* name) { return modState.carFolderPath + name; }
 
-std::string BackupPathOf(const std::string& path) { return path + ".BAK"; }
-
-std::string AsidePathOf(const std::string& path) { return path + ".OLD"; }
-
 bool InstallPending()
 {
     for (const char* name : kAssetFiles)
@@ -42,14 +38,6 @@ void ClearLeftovers()
 
 std::vector<std::string> GamePathsInUse()
 {
-    std::vector<std::string> paths = {modState.globalMemoryFilePath};
-    const auto addWithNeighbours = [&](const std::string& path) {
-        paths.insert(paths.end(), {path, StagingPathOf(path), AsidePathOf(path)});
-    };
-    for (const char* name : kAssetFiles) {
-        addWithNeighbours(CarFilePath(name));
-        paths.push_back(BackupPathOf(CarFilePath(name)));
-    }
-    addWithNeighbours(modState.uninstallBackupPath);
-    return paths;
+    return PathsInUse(
+            {modState.globalMemoryFilePath, modState.carFolderPath, modState.uninstallBackupPath});
 }

@@ -3,17 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "installer/install_rules.h"
+
 // The files of the game's car folder that Install and Restore original work on, and the
 // names that stand beside them.
 
-// The car's asset files, replaced by the mod's files of the same names.
-constexpr const char* kAssetFiles[] = {"GEOMETRY.BIN", "TEXTURES.BIN"};
-
 std::string CarFilePath(const char* name);
-// The backup that the first install makes of a car file, and that Restore moves back.
-std::string BackupPathOf(const std::string& path);
-// Where a file waits while another takes its name, until the command is whole.
-std::string AsidePathOf(const std::string& path);
 
 // True when an install has backed up an asset file that no restore has moved back yet.
 bool InstallPending();

@@ -39,26 +39,18 @@ std::string ModFilePath(const char* name) { return modState.modFolder + name; }
 
 std::string CannotCopy(const char* name)
 {
-    return "Installation failed. Cannot copy from: " + ModFilePath(name) + " to: " +
-           CarFilePath(name);
+    return CannotCopyText(ModFilePath(name), CarFilePath(name));
 }
 
 // A file that refuses writing (read-only, or held by another program) is not replaced, just as
 // a copy onto it would fail.
-bool CanWriteFile(const std::string& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "r+b");
-    if (file == nullptr)
-        return false;
-    std::fclose(file);
-    return true;
-}
+bool CanWriteFile(const std::string& path) { return OpensAs(path, "r+b"); }
 
 // The car's record as the game holds it now, and what the uninstall backup must hold.
 bool PlanRecord(InstallPlan& plan)
 {
     if (!ReadCarRecord(plan.place, plan.currentRecord, kAllRecordBlocks)) {
-        Tell("Installation failed. Cannot read car record from: " + modState.globalMemoryFilePath);
+        Tell(CannotReadRecordText(modState.globalMemoryFilePath));
         return false;
     }
     plan.saveBackup = UninstallBackupFor(plan.currentRecord, plan.backup);
@@ -104,7 +96,7 @@ std::string ReplaceAssetFile(const char* name, InstallChanges& changes)
     if (!CanWriteFile(target))
         return CannotCopy(name);
     if (firstInstall && PathExists(backup))
-        return "Installation failed. Cannot back up: " + target + " to: " + backup;
+        return CannotBackUpText(target, backup);
     if (!PlaceFile(StagingPathOf(target), target, firstInstall ? backup : AsidePathOf(target),
                    changes))
         return CannotCopy(name);
@@ -167,7 +159,7 @@ bool CheckCarFolderNamed()
 {
     if (!modState.info.car_folder.empty())
         return true;
-    Tell("Car folder in mod.ini is empty.");
+    Tell(CarFolderEmptyText());
     return false;
 }
 
@@ -175,13 +167,11 @@ bool CheckCarFolderNamed()
 // next, leaving an install that cannot be undone.
 bool CheckPathLengths()
 {
-    for (const std::string& path : GamePathsInUse()) {
-        if (path.size() > kLongestPath) {
-            Tell("Path is too long: " + path);
-            return false;
-        }
-    }
-    return true;
+    const std::string tooLong = FindPathTooLong(GamePathsInUse());
+    if (tooLong.empty())
+        return true;
+    Tell(PathTooLongText(tooLong));
+    return false;
 }
 
 // Restore also takes a car file that an interrupted command left missing, as long as there is
@@ -232,10 +222,11 @@ bool InstallMod()
 
 void DeriveGamePaths()
 {
-    modState.globalMemoryFilePath = modState.gameFolder + "GLOBAL\\GLOBALMEMORYFILE.BIN";
-    modState.carFolderPath = modState.gameFolder + "CARS\\" + modState.info.car_folder + "\\";
+    const GamePaths paths = GamePathsFor(modState.gameFolder, modState.info.car_folder, '\\');
+    modState.globalMemoryFilePath = paths.globalMemoryFile;
+    modState.carFolderPath = paths.carFolder;
     modState.modFolder = GetExecutableFolder() + "MOD\\";
-    modState.uninstallBackupPath = modState.carFolderPath + "CARSETUP_UNINSTALL";
+    modState.uninstallBackupPath = paths.uninstallBackup;
 }
 
 bool CheckInstallTargets(GameCommand command)

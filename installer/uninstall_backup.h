@@ -3,14 +3,10 @@
 #include <cstddef>
 
 #include "config/car_config_record.h"
+#include "installer/install_rules.h"
 
 // The uninstall backup file "CARSETUP_UNINSTALL": the car's record from before the first
 // install that has not been restored, 84 bytes with no header.
-
-// The blocks that a saved record holds. Files written now hold all three; a file from an
-// earlier version of the program, saved for a mod whose extraSwitch was -1, holds the base
-// block alone and says so by that switch.
-std::size_t BlocksHeldBy(const CarConfigRecord& saved);
 
 // True when the file holds a whole record (exactly 84 bytes), then in `saved`.
 bool LoadUninstallBackup(CarConfigRecord& saved);

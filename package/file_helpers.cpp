@@ -54,18 +54,11 @@ bool RequireFile(const std::string& path)
 {
     if (CanOpenFile(path))
         return true;
-    ShowMessage(modState.ownerWindow, "Failed to open file: " + path, "");
+    ShowMessage(modState.ownerWindow, CannotOpenText(path), "");
     return false;
 }
 
-bool CanOpenFile(const std::string& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    std::fclose(file);
-    return true;
-}
+bool CanOpenFile(const std::string& path) { return OpensAs(path, "rb"); }
 
 bool IsFile(const std::string& path)
 {
@@ -103,8 +96,6 @@ bool ReadFileRange(std::uint8_t* buffer, const std::string& path, std::uint32_t 
     std::fclose(file);
     return complete;
 }
-
-std::string StagingPathOf(const std::string& path) { return path + ".NEW"; }
 
 bool SaveRecordFile(const std::string& path, const std::uint8_t* data)
 {

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <string>
 
-// The longest path, in characters, that every file call of the program accepts.
-constexpr std::size_t kLongestPath = MAX_PATH - 1;
+#include "package/file_access.h"
+
+static_assert(kLongestPath == MAX_PATH - 1, "the longest path is the platform's");
 
 // True when the file opens for reading; otherwise shows "Failed to open file: " + path.
 bool RequireFile(const std::string& path);
@@ -20,9 +21,6 @@ std::int64_t GetFileLength(const std::string& path);
 bool ReadFileRange(std::uint8_t* buffer, const std::string& path, std::uint32_t count,
                    std::int32_t offset);
 
-// Where a file is written before it takes its final name, so that the final name only ever
-// holds a whole file.
-std::string StagingPathOf(const std::string& path);
 // Writes exactly the 84 bytes of a record: to the staging path first, read back, and only
 // then under its own name, clearing a read-only attribute of an earlier file there.
 bool SaveRecordFile(const std::string& path, const std::uint8_t* data);

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "catalogue/car_catalogue.h"
+
 namespace {
 
 bool IsDeviceName(const std::string& name)
@@ -57,4 +59,10 @@ std::vector<ModInfoFault> FindModInfoFaults(const ModInfo& info)
                 {NamedFault("Settings in mod.ini is not a valid file name", info.settings, fault),
                  "ERROR"});
     return faults;
+}
+
+std::string SummaryText(const ModInfo& info)
+{
+    return "Mod: " + info.target_car_name + " by: " + info.author +
+           "\r\nReplace car: " + GetCarDisplayName(info.car_folder);
 }

@@ -14,9 +14,31 @@ struct ModInfo {
     std::string settings;
 };
 
+// The files that a package must hold, in the order in which start-up checks them.
+constexpr const char* kPackageFiles[] = {"MOD.INI", "README.TXT", "VIEW.BMP", "GEOMETRY.BIN",
+                                         "TEXTURES.BIN"};
+
 // The default that marks a missing key, and the one key with a default of its own.
 constexpr char kNotSet[] = "ERROR";
 constexpr char kDefaultSettings[] = "settings";
+
+// The section of MOD.INI that holds the values.
+constexpr char kInfoSection[] = "info";
+
+// Its keys, in the order in which start-up reads them.
+constexpr const char* kModInfoKeys[] = {"car_folder", "target_car_name", "author", "settings"};
+
+// The four values, each from readValue(key, default).
+template <typename ReadValue>
+ModInfo ReadModInfo(ReadValue readValue)
+{
+    ModInfo info;
+    info.car_folder = readValue(kModInfoKeys[0], kNotSet);
+    info.target_car_name = readValue(kModInfoKeys[1], kNotSet);
+    info.author = readValue(kModInfoKeys[2], kNotSet);
+    info.settings = readValue(kModInfoKeys[3], kDefaultSettings);
+    return info;
+}
 
 // Why a value cannot be one part of a path in the game or mod folder, or null when it can: a
 // separator, a drive or a way up would lead elsewhere, and Windows rewrites a trailing dot or
@@ -32,3 +54,7 @@ struct ModInfoFault {
 // Every fault of the values, in the order in which start-up checks them; start-up shows the
 // first.
 std::vector<ModInfoFault> FindModInfoFaults(const ModInfo& info);
+
+// The two lines that start-up writes into the summary box: the mod's name and author, and
+// the display name of the car it replaces ("Unknown" for a car the catalogue lacks).
+std::string SummaryText(const ModInfo& info);

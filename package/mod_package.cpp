@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "catalogue/car_catalogue.h"
 #include "config/config_file.h"
 #include "package/file_helpers.h"
 #include "package/message_box.h"
@@ -33,12 +32,9 @@ bool LoadModPackage(HWND mainWindow, HWND summaryBox)
         return false;
 
     SetProfileFile("mod\\mod.ini");
-    ProfileSection = "info";
+    ProfileSection = kInfoSection;
     ModInfo& info = modState.info;
-    info.car_folder = ReadProfileString("car_folder", kNotSet);
-    info.target_car_name = ReadProfileString("target_car_name", kNotSet);
-    info.author = ReadProfileString("author", kNotSet);
-    info.settings = ReadProfileString("settings", kDefaultSettings);
+    info = ReadModInfo(ReadProfileString);
     if (!ValidateModInfo(mainWindow, info))
         return false;
 
@@ -46,16 +42,14 @@ bool LoadModPackage(HWND mainWindow, HWND summaryBox)
     if (modState.hasConfig && !ReadCarConfigFile(modState.carConfig))
         return false;
 
-    const std::string summary = "Mod: " + info.target_car_name + " by: " + info.author +
-                                "\r\nReplace car: " + GetCarDisplayName(info.car_folder);
+    const std::string summary = SummaryText(info);
     SetWindowTextA(summaryBox, summary.c_str());
     return true;
 }
 
 bool CheckModPackage()
 {
-    const char* const names[] = {"MOD.INI", "README.TXT", "VIEW.BMP", "GEOMETRY.BIN", "TEXTURES.BIN"};
-    for (const char* name : names)
+    for (const char* name : kPackageFiles)
         if (!RequireFile(modState.modFolder + name))
             return false;
     return true;

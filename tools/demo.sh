@@ -15,11 +15,11 @@ jobs=$(nproc)
 
 "$top/tools/setup-machine.sh"
 
-echo "== building setup.exe ($build) and drovan-pack ($host_build)"
+echo "== building setup.exe ($build) and carsetup-tool ($host_build)"
 cmake -S "$top" --preset windows -B "$build" >/dev/null
 cmake --build "$build" -j "$jobs"
 cmake -S "$top" --preset host -B "$host_build" >/dev/null
-cmake --build "$host_build" -j "$jobs" --target drovan-pack
+cmake --build "$host_build" -j "$jobs" --target carsetup-tool
 
 # The first call creates the prefix; the sample files go onto its C: drive.
 "$top/tools/wine-env.sh" "$build" true
@@ -53,7 +53,7 @@ record=$out/shadow.record
 : >"$record"
 for i in $(seq 0 75); do printf "\\x$(printf %02x $(((i * 7 + 3) % 256)))" >>"$record"; done
 head -c 8 /dev/zero >>"$record"
-"$host_build/tools/drovan-pack" "$record" "$mod/shadow.drovan"
+"$host_build/tools/carsetup-tool" pack "$record" "$mod/shadow.drovan" >/dev/null
 
 echo "== sample game folder in C:\\CarSetupDemo\\Game"
 # The global memory file: the marker 0x44A58000 at offset 256 and room for the car's record.

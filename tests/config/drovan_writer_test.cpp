@@ -6,11 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
 
 namespace {
@@ -133,52 +128,6 @@ TEST(MakeDrovanFile, ShorterAndLongerData)
     const Bytes longer = Random(300, 13);
     ASSERT_TRUE(ExpandFile(MakeDrovanFile(longer), expanded));
     EXPECT_EQ(RecordOf(expanded), Bytes(longer.begin(), longer.begin() + 84));
-}
-
-Bytes ReadWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteWhole(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-int RunPack(const std::string& input, const std::string& output)
-{
-    const std::string command =
-        std::string(DROVAN_PACK) + " '" + input + "' '" + output + "' 2>/dev/null";
-    return std::system(command.c_str());
-}
-
-TEST(DrovanPack, PacksAnEightyFourByteRecord)
-{
-    const std::string folder = ::testing::TempDir();
-    const Bytes record = Random(84, 14);
-    WriteWhole(folder + "record.bin", record);
-    ASSERT_EQ(RunPack(folder + "record.bin", folder + "car.drovan"), 0);
-
-    const Bytes file = ReadWhole(folder + "car.drovan");
-    EXPECT_EQ(file, MakeDrovanFile(record));
-    CarConfigRecord expanded{};
-    ASSERT_TRUE(ExpandFile(file, expanded));
-    EXPECT_EQ(RecordOf(expanded), record);
-}
-
-TEST(DrovanPack, RefusesOtherSizesAndMissingInput)
-{
-    const std::string folder = ::testing::TempDir();
-    for (std::size_t size : {83u, 85u, 0u}) {
-        SCOPED_TRACE(size);
-        WriteWhole(folder + "odd.bin", Random(size, 15));
-        std::remove((folder + "odd.drovan").c_str());
-        EXPECT_NE(RunPack(folder + "odd.bin", folder + "odd.drovan"), 0);
-        EXPECT_FALSE(std::ifstream(folder + "odd.drovan").good());
-    }
-    EXPECT_NE(RunPack(folder + "missing.bin", folder + "odd.drovan"), 0);
 }
 
 }  // namespace

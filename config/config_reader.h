@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "config/car_config_record.h"
+
+// Reading a configuration file (".drovan") into a car's record, and the words for each way it
+// can fail. No Windows API here: setup.exe shows these words in its message boxes, the mod
+// author's tool prints them.
+
+// How a read ended. The checks run in this order and the first failure ends the read.
+enum class ConfigFault {
+    None,
+    CannotOpen,         // the file does not open for reading
+    CannotLoad,         // shorter than its header, or the payload cannot be read or held
+    InvalidType,        // not the magic "CCFG"
+    UnsupportedVersion, // a version other than 1
+    TooLarge,           // offsets and lengths past 32 bits
+    Corrupted,          // the stream does not decode
+};
+
+struct ConfigReading {
+    ConfigFault fault = ConfigFault::None;
+    std::uint32_t version = 0; // as the header gives it, once the magic has matched
+};
+
+// Expands the file's stream into `record`. Bytes that the stream does not produce keep what
+// they held; after a failure the record may hold the bytes produced before it.
+ConfigReading ReadConfigFile(const std::string& path, CarConfigRecord& record);
+
+// The message for a failed read of the file at `path`, whose name without its folder is
+// `fileName` (it stands on the first line of the messages about the file's type and version).
+std::string ConfigFaultText(const ConfigReading& reading, const std::string& fileName,
+                            const std::string& path);

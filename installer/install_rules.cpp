@@ -1,0 +1,99 @@
+#include "installer/install_rules.h"
+
+#include <cstring>
+
+#include "config/little_endian.h"
+#include "gamedata/car_record_file.h"
+#include "package/file_access.h"
+
+namespace {
+
+// A backup holds all three blocks, so it never stores the switch -1 that would say otherwise:
+// a mod's -1 is stored as 0.
+void SetBackupSwitch(CarConfigRecord& backup, std::int32_t modSwitch)
+{
+    WriteLe32(backup.extraSwitch, static_cast<std::uint32_t>(modSwitch == -1 ? 0 : modSwitch));
+}
+
+} // namespace
+
+std::string BackupPathOf(const std::string& path) { return path + ".BAK"; }
+
+std::string AsidePathOf(const std::string& path) { return path + ".OLD"; }
+
+GamePaths GamePathsFor(const std::string& gameFolder, const std::string& car, char separator)
+{
+    GamePaths paths;
+    paths.globalMemoryFile = gameFolder + "GLOBAL" + separator + "GLOBALMEMORYFILE.BIN";
+    paths.carFolder = gameFolder + "CARS" + separator + car + separator;
+    paths.uninstallBackup = paths.carFolder + "CARSETUP_UNINSTALL";
+    return paths;
+}
+
+std::vector<std::string> PathsInUse(const GamePaths& game)
+{
+    std::vector<std::string> paths = {game.globalMemoryFile};
+    const auto addWithNeighbours = [&](const std::string& path) {
+        paths.insert(paths.end(), {path, StagingPathOf(path), AsidePathOf(path)});
+    };
+    for (const char* name : kAssetFiles) {
+        addWithNeighbours(game.carFolder + name);
+        paths.push_back(BackupPathOf(game.carFolder + name));
+    }
+    addWithNeighbours(game.uninstallBackup);
+    return paths;
+}
+
+std::string FindPathTooLong(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths)
+        if (path.size() > kLongestPath)
+            return path;
+    return std::string();
+}
+
+std::size_t BlocksHeldBy(const CarConfigRecord& saved)
+{
+    return BlocksForSwitch(GetExtraSwitch(saved));
+}
+
+bool BackupRecordFor(const CarConfigRecord& current, std::int32_t modSwitch,
+                     const CarConfigRecord* pending, CarConfigRecord& backup)
+{
+    if (pending != nullptr) {
+        // An install not yet restored saved the car's own record; the game now holds that
+        // install's record instead.
+        if (BlocksHeldBy(*pending) == kAllRecordBlocks)
+            return false;
+        // That install wrote the base block only, so the game still holds the car's own extra
+        // blocks: the backup takes them before any install can overwrite them.
+        backup = *pending;
+        std::memcpy(backup.extraBlockA, current.extraBlockA, sizeof backup.extraBlockA);
+        std::memcpy(backup.extraBlockB, current.extraBlockB, sizeof backup.extraBlockB);
+        SetBackupSwitch(backup, modSwitch);
+        return true;
+    }
+    backup = current;
+    std::memset(backup.unused, 0, sizeof backup.unused);
+    SetBackupSwitch(backup, modSwitch);
+    return true;
+}
+
+std::string CarFolderEmptyText() { return "Car folder in mod.ini is empty."; }
+
+std::string PathTooLongText(const std::string& path) { return "Path is too long: " + path; }
+
+std::string CannotReadRecordText(const std::string& globalMemoryFile)
+{
+    return "Installation failed. Cannot read car record from: " + globalMemoryFile;
+}
+
+std::string CannotCopyText(const std::string& source, const std::string& target)
+{
+    return "Installation failed. Cannot copy from: " + source + " to: " + target;
+}
+
+std::string CannotBackUpText(const std::string& target, const std::string& backup)
+{
+    return "Installation failed. Cannot back up: " + target + " to: " + backup;
+}

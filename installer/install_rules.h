@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/car_config_record.h"
+
+// What Install and Restore original know that needs no Windows API: the game folder's files
+// they work on, the record that the uninstall backup file keeps, and Install's words for what
+// stops it. The mod author's tool dry-runs Install with the same rules.
+
+// The car's asset files, replaced by the mod's files of the same names.
+constexpr const char* kAssetFiles[] = {"GEOMETRY.BIN", "TEXTURES.BIN"};
+
+// The backup that the first install makes of a car file, and that Restore moves back.
+std::string BackupPathOf(const std::string& path);
+// Where a file waits while another takes its name, until the command is whole.
+std::string AsidePathOf(const std::string& path);
+
+// The game-side paths for a game folder (ending with `separator`) and a car.
+struct GamePaths {
+    std::string globalMemoryFile; // gameFolder + "GLOBAL\GLOBALMEMORYFILE.BIN"
+    std::string carFolder;        // gameFolder + "CARS\" + car + "\"
+    std::string uninstallBackup;  // carFolder + "CARSETUP_UNINSTALL"
+};
+GamePaths GamePathsFor(const std::string& gameFolder, const std::string& car, char separator);
+
+// Every game-side path that Install and Restore original may open, write or rename.
+std::vector<std::string> PathsInUse(const GamePaths& paths);
+// The first of the paths that is longer than the program's file calls accept, or empty.
+std::string FindPathTooLong(const std::vector<std::string>& paths);
+
+// The blocks that a saved record holds. Files written now hold all three; a file from an
+// earlier version of the program, saved for a mod whose extraSwitch was -1, holds the base
+// block alone and says so by that switch.
+std::size_t BlocksHeldBy(const CarConfigRecord& saved);
+
+// The record that the uninstall backup file must hold before an install of a mod whose
+// extraSwitch is `modSwitch` writes the game's record, given the game's `current` record (all
+// three blocks) and `pending`, the whole record that an install not yet restored saved (null
+// when there is none). False when that saved record is already the one to keep.
+bool BackupRecordFor(const CarConfigRecord& current, std::int32_t modSwitch,
+                     const CarConfigRecord* pending, CarConfigRecord& backup);
+
+// Install's words for what stops it.
+std::string CarFolderEmptyText();
+std::string PathTooLongText(const std::string& path);
+std::string CannotReadRecordText(const std::string& globalMemoryFile);
+std::string CannotCopyText(const std::string& source, const std::string& target);
+std::string CannotBackUpText(const std::string& target, const std::string& backup);

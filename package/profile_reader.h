@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// A settings file's text read as Windows' GetPrivateProfileStringA reads it, for hosts that
+// lack the call (the mod author's tool reads MOD.INI with it):
+//  - lines end at CR or LF; blanks (space, tab, VT, FF and ^Z) around a line, a key's name
+//    and its value are dropped;
+//  - "[name]" opens a section: the name runs to the line's last "]" (anything after it is
+//    ignored), loses its blanks and is compared without regard to case; only the first
+//    section of a name is read;
+//  - "key=value" in it: the key compared without regard to case, the first line of that key
+//    decides, and everything after "=" is the value, a ";" in it included. A line without
+//    "=" names a key with no value. A comment line (";" first) is a key no one asks for;
+//  - a value or default that stands in one pair of quotes (' or ") loses them, and the
+//    buffer holds at most size - 1 characters.
+
+// The value of the line that names `key` in the first section named `section`, blanks
+// dropped but quotes and the buffer's limit not yet applied. False when there is no such
+// line, or it has no "=": the call then gives its default.
+bool FindProfileEntry(const std::string& text, const std::string& section, const std::string& key,
+                      std::string& entry);
+
+// What GetPrivateProfileStringA puts into a buffer of `size` characters (size > 0) for
+// `key`: the entry, or the default when there is none.
+std::string GetProfileValue(const std::string& text, const std::string& section,
+                            const std::string& key, const std::string& defaultValue,
+                            std::size_t size);

@@ -1,0 +1,414 @@
+// check: setup.exe's start-up checks with every fault, the warnings, and the dry run of Install.
+#include "tests/tools/tool_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "tools/drovan_writer.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "tests/support/scratch.h"
+#endif
+
+namespace {
+
+std::string Lines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+std::string Filled(std::string text, const std::vector<std::pair<std::string, std::string>>& values)
+{
+    for (const auto& value : values)
+        for (std::size_t at; (at = text.find(value.first)) != std::string::npos;)
+            text.replace(at, value.first.size(), value.second);
+    return text;
+}
+
+std::string Hex(const Bytes& bytes, std::size_t at, std::size_t count)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (std::size_t i = at; i < at + count; ++i) {
+        hex += i > at ? " " : "";
+        hex += digits[bytes[i] >> 4];
+        hex += digits[bytes[i] & 0x0F];
+    }
+    return hex;
+}
+
+Bytes Slice(const Bytes& bytes, std::size_t at, std::size_t count)
+{
+    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                 bytes.begin() + static_cast<std::ptrdiff_t>(at + count));
+}
+
+Bytes Concat(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The car's record as the game holds it, with the extraSwitch 0 and four zero bytes.
+Bytes GameRecord(const GameFixture& game)
+{
+    const std::size_t at = game.recordPosition;
+    return Concat(Concat(Concat(Slice(game.global, at + 16, 64), Slice(game.global, at + 296, 6)),
+                         Slice(game.global, at + 310, 6)),
+                  Bytes(8, 0));
+}
+
+Bytes ModRecord() { return WithSwitch(Concat(Random(76, 5), Bytes(8, 0)), 0); }
+
+const std::string kNoSettingsWarning =
+        "{mod}MOD.INI: warning: it has no value for settings, so setup.exe requires the "
+        "configuration file settings.drovan; write \"settings=\" for a mod without one";
+
+struct PackageCase {
+    const char* what;
+    std::function<void(const std::string& mod)> spoil;
+    int status;
+    std::vector<std::string> err; // "{mod}" stands for the package folder
+};
+
+std::vector<PackageCase> PackageCases()
+{
+    const auto ini = [](const std::string& text) {
+        return [text](const std::string& mod) { PutText(mod + "MOD.INI", text); };
+    };
+    const auto file = [](const char* name, const Bytes& bytes) {
+        return [name, bytes](const std::string& mod) { PutFile(mod + name, bytes); };
+    };
+    const std::string head = "[info]\r\ncar_folder=MURCIELAGO\r\ntarget_car_name=Shadow GT\r\n";
+    return {
+        {"a good package", [](const std::string&) {}, 0, {}},
+        {"two files missing: both are named", [](const std::string& mod) {
+             std::filesystem::remove(mod + "README.TXT");
+             std::filesystem::remove(mod + "VIEW.BMP");
+         }, 1,
+         {"{mod}README.TXT: error: Failed to open file: {mod}README.TXT",
+          "{mod}VIEW.BMP: error: Failed to open file: {mod}VIEW.BMP"}},
+        {"no MOD.INI: its values are not read",
+         [](const std::string& mod) { std::filesystem::remove(mod + "MOD.INI"); }, 1,
+         {"{mod}MOD.INI: error: Failed to open file: {mod}MOD.INI"}},
+        {"an empty MOD.INI: all three values and the default configuration", ini(""), 1,
+         {"{mod}MOD.INI: error: Car folder in mod.ini is not set.",
+          "{mod}MOD.INI: error: Car target name in mod.ini is not set.",
+          "{mod}MOD.INI: error: Car author in mod.ini is not set.", kNoSettingsWarning,
+          "{mod}settings.drovan: error: Failed to open file: {mod}settings.drovan"}},
+        {"a car folder that leads elsewhere", ini(ModIni("..\\x")), 1,
+         {"{mod}MOD.INI: error: Car folder in mod.ini is not a valid folder name: \"..\\x\"",
+          "    It must not hold \\, / or :.",
+          "{mod}MOD.INI: warning: car_folder \"..\\x\" is none of the game's cars: the summary ends "
+          "\"Replace car: Unknown\" and Install refuses with: Car ..\\x is not supported by this "
+          "installer.",
+          "    'carsetup-tool cars' lists the game's cars"}},
+        {"an inline comment after car_folder", ini(ModIni("MURCIELAGO ; the car")), 0,
+         {"{mod}MOD.INI: warning: car_folder is \"MURCIELAGO ; the car\": Windows keeps everything "
+          "after \"=\", an inline comment included; put a comment on a line of its own that "
+          "begins with \";\"",
+          "{mod}MOD.INI: warning: car_folder \"MURCIELAGO ; the car\" is none of the game's cars: "
+          "the summary ends \"Replace car: Unknown\" and Install refuses with: Car MURCIELAGO ; "
+          "the car is not supported by this installer.",
+          "    without the text from \";\" on it would be MURCIELAGO"}},
+        {"an inline comment after settings", ini(ModIni("MURCIELAGO", "shadow ; the record")), 1,
+         {"{mod}MOD.INI: warning: settings is \"shadow ; the record\": Windows keeps everything "
+          "after \"=\", an inline comment included; put a comment on a line of its own that "
+          "begins with \";\"",
+          "{mod}shadow ; the record.drovan: error: Failed to open file: {mod}shadow ; the record.drovan"}},
+        {"an identifier in lower case", ini(ModIni("murcielago")), 0,
+         {"{mod}MOD.INI: warning: car_folder \"murcielago\" is none of the game's cars: the summary "
+          "ends \"Replace car: Unknown\" and Install refuses with: Car murcielago is not supported "
+          "by this installer.",
+          "    identifiers are matched in their case: write MURCIELAGO"}},
+        {"no settings key, and settings.drovan there", [](const std::string& mod) {
+             PutText(mod + "MOD.INI", "[info]\r\ncar_folder=MURCIELAGO\r\ntarget_car_name=Shadow GT\r\nauthor=Jo\r\n");
+             std::filesystem::copy_file(mod + "shadow.drovan", mod + "settings.drovan");
+         }, 0, {kNoSettingsWarning}},
+        {"an empty settings value: no configuration", ini(ModIni("MURCIELAGO", "")), 0, {}},
+        {"a quoted value", ini("[info]\r\ncar_folder=\"MURCIELAGO\"\r\ntarget_car_name='Shadow GT'\r\n"
+                               "author=Jo\r\nsettings=shadow\r\n"), 0, {}},
+        {"a configuration of another type", file("shadow.drovan", Bytes(40, 'x')), 1,
+         {"{mod}shadow.drovan: error: shadow.drovan:", "    Invalid file type."}},
+        {"a configuration whose stream is corrupted", file("shadow.drovan", Slice(MakeDrovanFile(ModRecord()), 0, 25)), 1,
+         {"{mod}shadow.drovan: error: Failed to process configuration data. Configuration file corrupted."}},
+        {"a stream that yields 40 bytes", file("shadow.drovan", MakeDrovanFile(Pattern(40, 4))), 0,
+         {"{mod}shadow.drovan: warning: its stream yields 40 of the record's 84 bytes; setup.exe "
+          "keeps bytes 40..83 zero and would install them so"}},
+        {"a preview that is no bitmap", file("VIEW.BMP", Bytes(100, 'x')), 0,
+         {"{mod}VIEW.BMP: warning: no bitmap that Windows loads: it does not begin with a bitmap's "
+          "header (\"BM\"); setup.exe then paints a plain dark grey window"}},
+        {"a preview cut short", file("VIEW.BMP", Slice(BitmapFile(514, 285), 0, 5000)), 0,
+         {"{mod}VIEW.BMP: warning: no bitmap that Windows loads: its pixels run past the end of the "
+          "file (440094 bytes needed, 5000 there); setup.exe then paints a plain dark grey window"}},
+        {"a preview of 520 x 250", file("VIEW.BMP", BitmapFile(520, 250)), 0,
+         {"{mod}VIEW.BMP: warning: the picture is 520 x 250 and the window shows 514 x 285 from its "
+          "top-left corner; the rest of the picture is cut off; the part of the window that it does "
+          "not cover is never painted"}},
+        {"a name too long for the summary's first line",
+         ini(head + "author=Jo Demo, Sam Demo and all the others of the Demo family\r\nsettings=shadow\r\n"), 0,
+         {"{mod}MOD.INI: warning: the summary takes 3 lines of the summary box, which shows 2 of 64 "
+          "characters: what follows the second line is out of view; shorten target_car_name or author"}},
+        {"a value of 300 characters", ini(head + "author=" + std::string(300, 'x') + "\r\nsettings=shadow\r\n"), 0,
+         {"{mod}MOD.INI: warning: author has 300 characters; setup.exe reads only its first 255",
+          "{mod}MOD.INI: warning: the summary takes 6 lines of the summary box, which shows 2 of 64 "
+          "characters: what follows the second line is out of view; shorten target_car_name or author"}},
+        {"a byte order mark", ini("\xEF\xBB\xBF" + ModIni("MURCIELAGO")), 0,
+         {"{mod}MOD.INI: warning: it begins with a UTF-8 byte order mark, which Windows may read as "
+          "part of its first line, and then finds no [info]: save it without one"}},
+    };
+}
+
+TEST(CarsetupToolCheck, ReportsEveryFaultOfAPackageAndWarnsOfWhatBitesLater)
+{
+    const std::string root = ToolScratch("check");
+    for (const PackageCase& c : PackageCases()) {
+        SCOPED_TRACE(c.what);
+        const std::string mod = root + "MOD" + kSep;
+        std::filesystem::remove_all(mod);
+        MakePackage(mod, ModIni("MURCIELAGO"), ModRecord());
+        c.spoil(mod);
+        const ToolRun run = RunTool({"check", mod});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, Filled(Lines(c.err), {{"{mod}", mod}}));
+        if (c.status == 0)
+            EXPECT_NE(run.out.find(mod + ": setup.exe would show the summary:\n    Mod: "), std::string::npos)
+                    << run.out;
+        else
+            EXPECT_NE(run.out.find(mod + ": setup.exe would refuse to start, showing first:\n"),
+                      std::string::npos) << run.out;
+    }
+}
+
+TEST(CarsetupToolCheck, ShowsTheSummaryAndWhereThePictureLies)
+{
+#ifdef _WIN32
+    const std::string e = "\xE9";
+#else
+    const std::string e = "\xC3\xA9";
+#endif
+    const std::string mod = MakePackage(ToolScratch("check-good") + "MOD" + kSep,
+                                        ModIni("MURCIELAGO"), ModRecord());
+    const ToolRun run = RunTool({"check", mod});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, Filled(Lines({"{mod}VIEW.BMP: a picture of 514 x 285 in the window's 514 x 285, "
+                                     "with the controls on top of it:",
+                                     "    Install and Restore original over x 5..145, y 5..70",
+                                     "    Readme and About over x 370..510, y 5..70",
+                                     "    the summary box over x 0..513, y 250..284",
+                                     "{mod}: setup.exe would show the summary:",
+                                     "    Mod: Shadow GT by: Jo",
+                                     "    Replace car: 2004 Lamborghini Murci" + e + "lago",
+                                     "0 errors, 0 warnings"}),
+                              {{"{mod}", mod}}));
+}
+
+struct GameCase {
+    const char* what;
+    const char* car;
+    std::function<void(const GameFixture&)> spoil;
+    std::vector<std::string> err; // "{file}": the global memory file, "{car}": the car folder
+};
+
+std::vector<GameCase> GameCases()
+{
+    const auto folder = [](const char* name) {
+        return [name](const GameFixture& game) { MakeFolders(game.carFolder + name); };
+    };
+    std::vector<GameCase> cases = {
+        {"no global memory file", "MURCIELAGO",
+         [](const GameFixture& g) { std::filesystem::remove(g.globalMemoryFile); },
+         {"{file}: error: Failed to open file: {file}"}},
+        {"no car files", "MURCIELAGO", [](const GameFixture& g) { std::filesystem::remove_all(g.carFolder); },
+         {"{car}GEOMETRY.BIN: error: Failed to open file: {car}GEOMETRY.BIN",
+          "{car}TEXTURES.BIN: error: Failed to open file: {car}TEXTURES.BIN"}},
+        {"an empty global memory file", "MURCIELAGO", [](const GameFixture& g) { PutFile(g.globalMemoryFile, {}); },
+         {"{file}: error: Failed to load data from: {file}"}},
+        {"no marker", "MURCIELAGO", [](const GameFixture& g) { PutFile(g.globalMemoryFile, Pattern(9000, 9)); },
+         {"{file}: error: Unsupported GlobalMemoryFile.bin file!", "    Report this to author."}},
+        {"a record past the end", "MURCIELAGO",
+         [](const GameFixture& g) { PutFile(g.globalMemoryFile, Slice(g.global, 0, g.recordPosition + 300)); },
+         {"{file}: error: Record of car MURCIELAGO lies beyond the end of file: {file}"}},
+        {"an unknown car", "ZONDA2", [](const GameFixture&) {},
+         {"{mod}MOD.INI: warning: car_folder \"ZONDA2\" is none of the game's cars: the summary ends "
+          "\"Replace car: Unknown\" and Install refuses with: Car ZONDA2 is not supported by this "
+          "installer.",
+          "    'carsetup-tool cars' lists the game's cars",
+          "{file}: error: Car ZONDA2 is not supported by this installer.",
+          "    'carsetup-tool cars' lists the game's cars"}},
+        {"a folder where the backup goes", "MURCIELAGO", folder("GEOMETRY.BIN.BAK"),
+         {"{car}GEOMETRY.BIN.BAK: error: Installation failed. Cannot back up: {car}GEOMETRY.BIN to: "
+          "{car}GEOMETRY.BIN.BAK"}},
+        {"a folder where the copy is staged", "MURCIELAGO", folder("TEXTURES.BIN.NEW"),
+         {"{car}TEXTURES.BIN.NEW: error: Installation failed. Cannot copy from: {mod}TEXTURES.BIN "
+          "to: {car}TEXTURES.BIN"}},
+    };
+#ifdef _WIN32
+    // Only an ordinary user, as the Windows tier runs, is refused a read-only file.
+    cases.push_back({"a read-only global memory file", "MURCIELAGO",
+                     [](const GameFixture& g) { SetReadOnly(g.globalMemoryFile, true); },
+                     {"{file}: error: Failed to open file for writing: {file}"}});
+    cases.push_back({"a read-only car file", "MURCIELAGO",
+                     [](const GameFixture& g) { SetReadOnly(g.carFolder + "TEXTURES.BIN", true); },
+                     {"{car}TEXTURES.BIN: error: Installation failed. Cannot copy from: "
+                      "{mod}TEXTURES.BIN to: {car}TEXTURES.BIN"}});
+#endif
+    return cases;
+}
+
+TEST(CarsetupToolCheck, DryRunReportsWhatStopsInstallInItsWords)
+{
+    const std::string root = ToolScratch("dry-run-faults");
+    for (const GameCase& c : GameCases()) {
+        SCOPED_TRACE(c.what);
+        const std::string mod = root + "MOD" + kSep;
+        const std::string gameFolder = root + "game" + kSep;
+#ifdef _WIN32
+        RemoveTree(gameFolder);
+#endif
+        std::filesystem::remove_all(mod);
+        std::filesystem::remove_all(gameFolder);
+        MakePackage(mod, ModIni(c.car), ModRecord());
+        const GameFixture game = MakeGame(gameFolder, c.car);
+        c.spoil(game);
+        const std::vector<Bytes> before = {FileBytes(game.globalMemoryFile)};
+        const ToolRun run = RunTool({"check", mod, gameFolder});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, Filled(Lines(c.err), {{"{file}", game.globalMemoryFile},
+                                                 {"{car}", game.carFolder},
+                                                 {"{mod}", mod}}));
+        EXPECT_EQ(FileBytes(game.globalMemoryFile), before[0]);
+        EXPECT_EQ(run.out.find("Install would"), std::string::npos) << run.out;
+    }
+}
+
+TEST(CarsetupToolCheck, DryRunRefusesAPathLongerThanInstallTakes)
+{
+    // Install checks its paths in a fixed order; with a game folder of 225 characters only the
+    // staged and set-aside names of the uninstall backup are too long, the first of them named.
+    std::string gameFolder = ToolScratch("dry-run-long");
+    while (gameFolder.size() < 225)
+        gameFolder += std::string(std::min<std::size_t>(50, 224 - gameFolder.size()), 'd') + kSep;
+    ASSERT_EQ(gameFolder.size(), 225u);
+    const std::string mod = MakePackage(ToolScratch("dry-run-long-mod"), ModIni("MURCIELAGO"), ModRecord());
+    const GameFixture game = MakeGame(gameFolder, "MURCIELAGO");
+    const std::string tooLong = game.carFolder + "CARSETUP_UNINSTALL.NEW";
+    const ToolRun run = RunTool({"check", mod, gameFolder});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, tooLong + ": error: Path is too long: " + tooLong + "\n");
+}
+
+// The plan's lines for a record change of the given bytes of one block.
+std::vector<std::string> ChangeLines(const GameFixture& game, const Bytes& mod, const char* block,
+                                     std::size_t blockOffset, std::size_t gameOffset,
+                                     std::size_t start, std::size_t length)
+{
+    const std::size_t at = game.recordPosition + gameOffset + start;
+    const std::string range = length == 1 ? "byte " + std::to_string(at)
+                                          : "bytes " + std::to_string(at) + ".." + std::to_string(at + length - 1);
+    const std::string inBlock = length == 1 ? "byte " + std::to_string(start)
+                                            : "bytes " + std::to_string(start) + ".." + std::to_string(start + length - 1);
+    std::string offset = std::to_string(at);
+    offset.insert(0, offset.size() < 5 ? 5 - offset.size() : 0, ' ');
+    return {"  change   " + game.globalMemoryFile + " " + range + " (" + block + " " + inBlock + ")",
+            "      old " + offset + "  " + Hex(game.global, at, length),
+            "      new " + offset + "  " + Hex(mod, blockOffset + start, length)};
+}
+
+TEST(CarsetupToolCheck, DryRunListsWhatInstallWouldChange)
+{
+    const std::string root = ToolScratch("dry-run");
+    const std::string mod = root + "MOD" + kSep;
+    const GameFixture game = MakeGame(root + "game" + kSep, "MURCIELAGO");
+    // The game's own record with two bytes of the base block and one of block B changed.
+    Bytes record = GameRecord(game);
+    record[3] ^= 0xFF;
+    record[4] ^= 0xFF;
+    record[72] ^= 0xFF;
+    MakePackage(mod, ModIni("MURCIELAGO"), record);
+    const std::string car = game.carFolder;
+    std::vector<std::string> expected = {
+            game.folder + ": Install would, changing nothing now:",
+            "  move     " + car + "GEOMETRY.BIN to " + car + "GEOMETRY.BIN.BAK (the backup that Restore puts back)",
+            "  copy     " + mod + "GEOMETRY.BIN to " + car + "GEOMETRY.BIN",
+            "  move     " + car + "TEXTURES.BIN to " + car + "TEXTURES.BIN.BAK (the backup that Restore puts back)",
+            "  copy     " + mod + "TEXTURES.BIN to " + car + "TEXTURES.BIN",
+            "  write    " + car + "CARSETUP_UNINSTALL (the car's record, which Restore puts back):"};
+    const Bytes saved = GameRecord(game);
+    for (std::size_t at = 0; at < 84; at += 16) {
+        std::string offset = std::to_string(at);
+        offset.insert(0, 5 - offset.size(), ' ');
+        expected.push_back("      " + offset + "  " + Hex(saved, at, std::min<std::size_t>(16, 84 - at)));
+    }
+    for (const auto& change : {ChangeLines(game, record, "baseBlock", 0, 16, 3, 2),
+                               ChangeLines(game, record, "extraBlockB", 70, 310, 2, 1)})
+        expected.insert(expected.end(), change.begin(), change.end());
+    expected.push_back("0 errors, 0 warnings");
+
+    const ToolRun run = RunTool({"check", mod, game.folder});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    const std::size_t plan = run.out.find(game.folder + ": Install would");
+    ASSERT_NE(plan, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(plan), Lines(expected));
+    EXPECT_EQ(FileBytes(game.globalMemoryFile), game.global);
+    EXPECT_FALSE(Exists(car + "GEOMETRY.BIN.BAK"));
+    EXPECT_FALSE(Exists(car + "CARSETUP_UNINSTALL"));
+}
+
+TEST(CarsetupToolCheck, DryRunKeepsWhatAnInstallNotRestoredLeft)
+{
+    const std::string root = ToolScratch("dry-run-again");
+    const std::string mod = root + "MOD" + kSep;
+    const GameFixture game = MakeGame(root + "game" + kSep, "MURCIELAGO");
+    const std::string car = game.carFolder;
+    // An earlier install: its backups and its saved record, with leftovers of an interrupted
+    // command beside them.
+    PutFile(car + "GEOMETRY.BIN.BAK", Pattern(10, 1));
+    PutFile(car + "TEXTURES.BIN.BAK", Pattern(10, 2));
+    PutFile(car + "CARSETUP_UNINSTALL", WithSwitch(Pattern(84, 3), 0));
+    PutFile(car + "GEOMETRY.BIN.NEW", Pattern(10, 4));
+    PutFile(car + "TEXTURES.BIN.OLD", Pattern(10, 5));
+    // A mod whose record is the game's, and which writes the base block only.
+    MakePackage(mod, ModIni("MURCIELAGO"), WithSwitch(GameRecord(game), -1));
+    const ToolRun run = RunTool({"check", mod, game.folder});
+    EXPECT_EQ(run.status, 0);
+    const std::size_t plan = run.out.find(game.folder + ": Install would");
+    ASSERT_NE(plan, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(plan), Lines({
+            game.folder + ": Install would, changing nothing now:",
+            "  remove   " + car + "GEOMETRY.BIN.NEW (left by an interrupted command)",
+            "  remove   " + car + "TEXTURES.BIN.OLD (left by an interrupted command)",
+            "  keep     " + car + "GEOMETRY.BIN.BAK (the backup of an install not yet restored)",
+            "  copy     " + mod + "GEOMETRY.BIN to " + car + "GEOMETRY.BIN",
+            "  keep     " + car + "TEXTURES.BIN.BAK (the backup of an install not yet restored)",
+            "  copy     " + mod + "TEXTURES.BIN to " + car + "TEXTURES.BIN",
+            "  keep     " + car + "CARSETUP_UNINSTALL (the car's record from before an install not yet restored)",
+            "  leave    " + game.globalMemoryFile + " as it is: the car's record already holds the mod's",
+            "0 errors, 0 warnings"}));
+}
+
+TEST(CarsetupToolCheck, DryRunOfAModWithoutConfigurationLeavesTheRecordAlone)
+{
+    const std::string root = ToolScratch("dry-run-plain");
+    const std::string mod = root + "MOD" + kSep;
+    const GameFixture game = MakeGame(root + "game" + kSep, "MURCIELAGO");
+    // Never loaded without a configuration: a file without a marker passes.
+    PutFile(game.globalMemoryFile, Pattern(100, 9));
+    MakePackage(mod, ModIni("MURCIELAGO", ""), ModRecord());
+    const ToolRun run = RunTool({"check", mod, game.folder});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("  leave    " + game.globalMemoryFile +
+                           " as it is: the mod has no configuration\n0 errors"),
+              std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("CARSETUP_UNINSTALL"), std::string::npos) << run.out;
+}
+
+} // namespace

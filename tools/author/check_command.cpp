@@ -1,0 +1,234 @@
+// check: setup.exe's start-up checks of a mod package, every fault instead of the first, with
+// warnings for what only shows later; with a game folder, a dry run of Install.
+#include "tools/author/check_command.h"
+
+#include <vector>
+
+#include "catalogue/car_catalogue.h"
+#include "config/config_reader.h"
+#include "gamedata/car_record_file.h"
+#include "installer/install_rules.h"
+#include "package/file_access.h"
+#include "package/profile_reader.h"
+#include "tools/author/commands.h"
+#include "tools/author/console.h"
+#include "tools/author/record_view.h"
+#include "tools/author/tool_files.h"
+#include "tools/author/window_facts.h"
+
+namespace {
+
+// setup.exe's buffer for one value of MOD.INI.
+constexpr std::size_t kValueBuffer = 256;
+
+// The values as the terminal shows them. The rules of FindModInfoFaults look at ASCII
+// characters only, which the conversion keeps.
+ModInfo Shown(const ModInfo& info)
+{
+    return {FromSystemCodePage(info.car_folder), FromSystemCodePage(info.target_car_name),
+            FromSystemCodePage(info.author), FromSystemCodePage(info.settings)};
+}
+
+std::string Quoted(const std::string& value) { return "\"" + FromSystemCodePage(value) + "\""; }
+
+void CheckPackageFiles(PackageReading& package, Findings& findings)
+{
+    for (const char* name : kPackageFiles) {
+        const std::string path = ModFilePath(package, name);
+        if (!CanRead(path))
+            ReportError(findings, path, CannotOpenText(path));
+    }
+    package.modIniPath = ModFilePath(package, kPackageFiles[0]);
+}
+
+void ReadModIni(PackageReading& package)
+{
+    Bytes bytes;
+    if (!CanRead(package.modIniPath) || !ReadWholeFile(package.modIniPath, bytes))
+        return;
+    package.modIniRead = true;
+    package.modIniText.assign(bytes.begin(), bytes.end());
+    const std::string& text = package.modIniText;
+    package.info = ReadModInfo([&text](const std::string& key, const std::string& defaultValue) {
+        return GetProfileValue(text, kInfoSection, key, defaultValue, kValueBuffer);
+    });
+    package.hasConfig = !package.info.settings.empty();
+}
+
+// What the profile reader makes of each key's line that the author may not expect.
+void WarnAboutKey(const PackageReading& package, const char* key, Findings& findings)
+{
+    std::string entry;
+    if (!FindProfileEntry(package.modIniText, kInfoSection, key, entry))
+        return;
+    const std::string value = GetProfileValue(package.modIniText, kInfoSection, key, "", kValueBuffer);
+    if (value.find(';') != std::string::npos)
+        ReportWarning(findings, package.modIniPath,
+                      std::string(key) + " is " + Quoted(value) +
+                              ": Windows keeps everything after \"=\", an inline comment "
+                              "included; put a comment on a line of its own that begins with \";\"");
+    const std::string whole = GetProfileValue(package.modIniText, kInfoSection, key, "", entry.size() + 1);
+    if (whole != value)
+        ReportWarning(findings, package.modIniPath,
+                      std::string(key) + " has " + std::to_string(whole.size()) +
+                              " characters; setup.exe reads only its first " +
+                              std::to_string(kValueBuffer - 1));
+}
+
+void WarnAboutCar(const PackageReading& package, Findings& findings)
+{
+    const std::string& car = package.info.car_folder;
+    if (car == kNotSet)
+        return;
+    if (car.empty()) {
+        ReportWarning(findings, package.modIniPath,
+                      "car_folder is empty: the summary ends \"Replace car: Unknown\" and Install "
+                      "refuses with: " + CarFolderEmptyText());
+        return;
+    }
+    if (FindCarOffset(car) >= 0)
+        return;
+    std::string text = "car_folder " + Quoted(car) +
+                       " is none of the game's cars: the summary ends \"Replace car: Unknown\"";
+    if (package.hasConfig)
+        text += " and Install refuses with: " +
+                RecordSearchText(RecordSearch::UnknownCar, FromSystemCodePage(car), "");
+    ReportWarning(findings, package.modIniPath, text + "\r\n" + UnknownCarHint(car));
+}
+
+void CheckModIni(const PackageReading& package, Findings& findings)
+{
+    for (const ModInfoFault& fault : FindModInfoFaults(Shown(package.info)))
+        ReportError(findings, package.modIniPath, fault.text);
+    if (package.modIniText.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        ReportWarning(findings, package.modIniPath,
+                      "it begins with a UTF-8 byte order mark, which Windows may read as part of "
+                      "its first line, and then finds no [info]: save it without one");
+    for (const char* key : kModInfoKeys)
+        WarnAboutKey(package, key, findings);
+    std::string entry;
+    if (!FindProfileEntry(package.modIniText, kInfoSection, kModInfoKeys[3], entry))
+        ReportWarning(findings, package.modIniPath,
+                      "it has no value for settings, so setup.exe requires the configuration file " +
+                              std::string(kDefaultSettings) +
+                              ".drovan; write \"settings=\" for a mod without one");
+    WarnAboutCar(package, findings);
+}
+
+void CheckConfig(PackageReading& package, Findings& findings)
+{
+    const std::string& settings = package.info.settings;
+    // A name that start-up refuses is not opened: it could lead out of the package.
+    if (!package.hasConfig || NameFault(settings) != nullptr)
+        return;
+    const std::string fileName = settings + ".drovan";
+    const std::string path = ModFilePath(package, fileName.c_str());
+    const ConfigReading reading = ReadConfigFile(path, package.carConfig);
+    if (reading.fault != ConfigFault::None) {
+        ReportError(findings, path, ConfigFaultText(reading, FromSystemCodePage(fileName), path));
+        return;
+    }
+    package.configDecoded = true;
+    const std::string shortStream = ShortStreamText(CountProducedBytes(path));
+    if (!shortStream.empty())
+        ReportWarning(findings, path, shortStream);
+}
+
+std::string Size(int width, int height)
+{
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+void CheckPreview(const PackageReading& package, Findings& findings)
+{
+    const std::string path = ModFilePath(package, "VIEW.BMP");
+    Bytes file;
+    if (!CanRead(path) || !ReadWholeFile(path, file))
+        return;
+    const BitmapFacts bitmap = InspectBitmap(file);
+    if (!bitmap.fault.empty()) {
+        ReportWarning(findings, path, "no bitmap that Windows loads: " + bitmap.fault +
+                                              "; setup.exe then paints a plain dark grey window");
+        return;
+    }
+    if (bitmap.width != kClientWidth || bitmap.height != kClientHeight) {
+        std::string text = "the picture is " + Size(bitmap.width, bitmap.height) +
+                           " and the window shows " + Size(kClientWidth, kClientHeight) +
+                           " from its top-left corner";
+        if (bitmap.width > kClientWidth || bitmap.height > kClientHeight)
+            text += "; the rest of the picture is cut off";
+        if (bitmap.width < kClientWidth || bitmap.height < kClientHeight)
+            text += "; the part of the window that it does not cover is never painted";
+        ReportWarning(findings, path, text);
+    }
+    std::string covered;
+    for (const WindowArea& area : kCoveredAreas)
+        covered += "\n    " + std::string(area.what) + " over x " + std::to_string(area.left) + ".." +
+                   std::to_string(area.right) + ", y " + std::to_string(area.top) + ".." +
+                   std::to_string(area.bottom);
+    PrintOut(path + ": a picture of " + Size(bitmap.width, bitmap.height) + " in the window's " +
+             Size(kClientWidth, kClientHeight) + ", with the controls on top of it:" + covered + "\n");
+}
+
+// The summary as the box would wrap it; shown only when setup.exe would start.
+void CheckSummary(const PackageReading& package, bool starts, Findings& findings)
+{
+    const std::vector<std::string> lines = SummaryBoxLines(SummaryText(package.info));
+    if (lines.size() > kSummaryLinesShown)
+        ReportWarning(findings, package.modIniPath,
+                      "the summary takes " + std::to_string(lines.size()) +
+                              " lines of the summary box, which shows " +
+                              std::to_string(kSummaryLinesShown) + " of " +
+                              std::to_string(kSummaryCharsPerLine) +
+                              " characters: what follows the second line is out of view; shorten "
+                              "target_car_name or author");
+    if (!starts)
+        return;
+    std::string shown;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        shown += (i < kSummaryLinesShown ? "    " : "  ( ") + FromSystemCodePage(lines[i]) +
+                 (i < kSummaryLinesShown ? "" : " )  out of view") + "\n";
+    PrintOut(package.folder + ": setup.exe would show the summary:\n" + shown);
+}
+
+std::string Counted(int count, const char* what)
+{
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+} // namespace
+
+std::string ModFilePath(const PackageReading& package, const char* name)
+{
+    return FindAsWindows(package.folder, package.folder + name);
+}
+
+int RunCheck(const Arguments& arguments)
+{
+    for (const std::string& argument : arguments)
+        if (argument.size() > 1 && argument[0] == '-')
+            return UsageError("check", "unknown option " + argument);
+    if (arguments.empty() || arguments.size() > 2)
+        return UsageError("check", "takes a mod folder and, for a dry run of Install, a game folder");
+
+    PackageReading package;
+    package.folder = AsFolder(arguments[0]);
+    Findings findings;
+    CheckPackageFiles(package, findings);
+    ReadModIni(package);
+    if (package.modIniRead) {
+        CheckModIni(package, findings);
+        CheckConfig(package, findings);
+    }
+    CheckPreview(package, findings);
+    const bool starts = findings.errors == 0;
+    if (package.modIniRead)
+        CheckSummary(package, starts, findings);
+    if (!starts)
+        PrintOut(package.folder + ": setup.exe would refuse to start, showing first:\n    " +
+                 AsLines(findings.firstError) + "\n");
+    if (arguments.size() == 2 && package.modIniRead)
+        DryRunInstall(package, AsFolder(arguments[1]), findings);
+    PrintOut(Counted(findings.errors, "error") + ", " + Counted(findings.warnings, "warning") + "\n");
+    return findings.errors == 0 ? kSucceeded : kFailed;
+}

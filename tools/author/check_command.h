@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include "config/car_config_record.h"
+#include "package/mod_info.h"
+#include "tools/author/report.h"
+
+// A mod package as check reads it: what setup.exe would read at start-up.
+struct PackageReading {
+    std::string folder;           // ending with a separator
+    std::string modIniPath;
+    bool modIniRead = false;
+    std::string modIniText;
+    ModInfo info;                 // as setup.exe reads it from MOD.INI
+    bool hasConfig = false;
+    bool configDecoded = false;
+    CarConfigRecord carConfig = {}; // as setup.exe decodes it
+};
+
+// The mod file of this name in the package.
+std::string ModFilePath(const PackageReading& package, const char* name);
+
+// Install's checks and changes for the package and the game folder, with nothing changed:
+// faults are reported as Install would show them; when there are none, what Install would
+// do is printed.
+void DryRunInstall(const PackageReading& package, const std::string& gameFolder,
+                   Findings& findings);

@@ -1,0 +1,110 @@
+#include "tools/author/console.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+#ifdef _WIN32
+
+std::wstring Widened(const std::string& text, UINT codePage)
+{
+    const int length = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    if (length > 0)
+        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), &wide[0],
+                            length);
+    return wide;
+}
+
+// A console takes UTF-16 from WriteConsoleW; a file or pipe takes the bytes as they are.
+void Print(DWORD handleId, std::FILE* stream, const std::string& text)
+{
+    HANDLE handle = GetStdHandle(handleId);
+    DWORD mode = 0;
+    if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
+        const std::wstring wide = Widened(text, CP_ACP);
+        DWORD written = 0;
+        WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        return;
+    }
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+#else
+
+// Code page 1252 from 0x80 to 0x9F; its five unassigned bytes become U+FFFD.
+constexpr std::uint16_t kHighControls[32] = {
+        0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, std::uint32_t code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+void Print(std::FILE* stream, const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+#endif
+
+} // namespace
+
+#ifdef _WIN32
+
+std::string FromCodePage1252(const std::string& text)
+{
+    if (GetACP() == 1252)
+        return text;
+    const std::wstring wide = Widened(text, 1252);
+    const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    if (length > 0)
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &narrow[0],
+                            length, nullptr, nullptr);
+    return narrow;
+}
+
+std::string FromSystemCodePage(const std::string& text) { return text; }
+
+void PrintOut(const std::string& text) { Print(STD_OUTPUT_HANDLE, stdout, text); }
+void PrintError(const std::string& text) { Print(STD_ERROR_HANDLE, stderr, text); }
+
+#else
+
+std::string FromCodePage1252(const std::string& text)
+{
+    std::string utf8;
+    for (const char c : text) {
+        const std::uint32_t byte = static_cast<unsigned char>(c);
+        AppendUtf8(utf8, byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : byte);
+    }
+    return utf8;
+}
+
+std::string FromSystemCodePage(const std::string& text) { return FromCodePage1252(text); }
+
+void PrintOut(const std::string& text) { Print(stdout, text); }
+void PrintError(const std::string& text) { Print(stderr, text); }
+
+#endif

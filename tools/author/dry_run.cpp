@@ -1,0 +1,240 @@
+// The dry run of Install: its checks in its order and words, then what it would change.
+#include "tools/author/check_command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "gamedata/car_record_file.h"
+#include "installer/install_rules.h"
+#include "package/file_access.h"
+#include "tools/author/console.h"
+#include "tools/author/record_view.h"
+#include "tools/author/tool_files.h"
+
+namespace {
+
+// The game folder's paths as Install would use them, matched to the files there.
+struct GameFiles {
+    GamePaths paths;       // as Install forms them, for their lengths
+    std::string global;    // the global memory file
+    std::string carFolder; // ends with a separator
+    std::string uninstall;
+};
+
+GameFiles FindGameFiles(const std::string& gameFolder, const std::string& car)
+{
+    GameFiles files;
+    files.paths = GamePathsFor(gameFolder, car, kSeparator);
+    files.global = FindAsWindows(gameFolder, files.paths.globalMemoryFile);
+    files.carFolder = FindAsWindows(gameFolder, files.paths.carFolder);
+    files.uninstall = FindAsWindows(gameFolder, files.paths.uninstallBackup);
+    return files;
+}
+
+// The checks before anything changes: the car's folder named, the paths' lengths, the game's
+// files there; with a configuration, the record found inside a file that opens for update.
+bool CheckTargets(const PackageReading& package, const GameFiles& game, RecordPlace& place,
+                  Findings& findings)
+{
+    const int before = findings.errors;
+    const std::string tooLong = FindPathTooLong(PathsInUse(game.paths));
+    if (!tooLong.empty()) {
+        ReportError(findings, tooLong, PathTooLongText(tooLong));
+        return false;
+    }
+    if (!CanRead(game.global))
+        ReportError(findings, game.global, CannotOpenText(game.global));
+    for (const char* name : kAssetFiles)
+        if (!CanRead(game.carFolder + name))
+            ReportError(findings, game.carFolder + name, CannotOpenText(game.carFolder + name));
+    if (findings.errors > before || !package.hasConfig)
+        return findings.errors == before;
+
+    const std::string& car = package.info.car_folder;
+    const RecordSearch search = SearchRecordFile(game.global, car, place);
+    if (search != RecordSearch::Found) {
+        std::string text = RecordSearchText(search, FromSystemCodePage(car), game.global);
+        if (search == RecordSearch::UnknownCar)
+            text += "\r\n" + UnknownCarHint(car);
+        ReportError(findings, game.global, text);
+        return false;
+    }
+    if (!OpensAs(game.global, "r+b")) {
+        ReportError(findings, game.global, CannotUpdateText(game.global));
+        return false;
+    }
+    return true;
+}
+
+bool ReadCurrentRecord(const GameFiles& game, const RecordPlace& place, CarConfigRecord& record,
+                       Findings& findings)
+{
+    std::FILE* file = std::fopen(game.global.c_str(), "rb");
+    const bool read = file != nullptr && ReadRecordBlocks(file, place, record, kAllRecordBlocks);
+    if (file != nullptr)
+        std::fclose(file);
+    if (!read)
+        ReportError(findings, game.global, CannotReadRecordText(game.global));
+    return read;
+}
+
+// What stops Install once it has begun, before it has changed anything: a car file that does
+// not take writing, or a name of the backup or of the staged copy that something else holds.
+void CheckReplacements(const PackageReading& package, const GameFiles& game, Findings& findings)
+{
+    for (const char* name : kAssetFiles) {
+        const std::string target = game.carFolder + name;
+        const std::string backup = BackupPathOf(target);
+        const std::string staged = StagingPathOf(target);
+        const std::string source = ModFilePath(package, name);
+        if (PathExists(staged) && !IsFile(staged))
+            ReportError(findings, staged, CannotCopyText(source, target));
+        else if (!OpensAs(target, "r+b"))
+            ReportError(findings, target, CannotCopyText(source, target));
+        else if (!IsFile(backup) && PathExists(backup))
+            ReportError(findings, backup, CannotBackUpText(target, backup));
+    }
+}
+
+void PrintStep(const std::string& verb, const std::string& what)
+{
+    std::string padded = verb;
+    padded.append(verb.size() < 9 ? 9 - verb.size() : 1, ' ');
+    PrintOut("  " + padded + what + "\n");
+}
+
+void PrintRows(const std::string& label, const std::uint8_t* bytes, std::size_t count,
+               std::size_t firstOffset)
+{
+    for (const std::string& row : HexRows(bytes, count, firstOffset))
+        PrintOut("      " + label + row + "\n");
+}
+
+// What an interrupted command left beside the file, which Install puts right first. True when
+// the file set aside goes back to its name.
+bool PlanLeftovers(const std::string& path)
+{
+    const std::string staged = StagingPathOf(path);
+    const std::string aside = AsidePathOf(path);
+    if (IsFile(staged))
+        PrintStep("remove", staged + " (left by an interrupted command)");
+    if (!IsFile(aside))
+        return false;
+    if (IsFile(path)) {
+        PrintStep("remove", aside + " (left by an interrupted command)");
+        return false;
+    }
+    PrintStep("restore", aside + " to " + path + " (left by an interrupted command)");
+    return true;
+}
+
+bool InstallPending(const GameFiles& game)
+{
+    for (const char* name : kAssetFiles)
+        if (IsFile(BackupPathOf(game.carFolder + name)))
+            return true;
+    return false;
+}
+
+// The whole record that the uninstall backup file holds, as Install loads it.
+bool LoadSaved(const std::string& path, CarConfigRecord& saved)
+{
+    Bytes bytes;
+    if (!ReadWholeFile(path, bytes) || bytes.size() != kCarConfigRecordSize)
+        return false;
+    std::copy(bytes.begin(), bytes.end(), RecordBytes(saved));
+    return true;
+}
+
+void PlanAssets(const PackageReading& package, const GameFiles& game)
+{
+    for (const char* name : kAssetFiles) {
+        const std::string target = game.carFolder + name;
+        const std::string backup = BackupPathOf(target);
+        if (IsFile(backup))
+            PrintStep("keep", backup + " (the backup of an install not yet restored)");
+        else
+            PrintStep("move", target + " to " + backup + " (the backup that Restore puts back)");
+        PrintStep("copy", ModFilePath(package, name) + " to " + target);
+    }
+}
+
+void PlanUninstallBackup(const PackageReading& package, const GameFiles& game,
+                         const CarConfigRecord& current, bool savedAside)
+{
+    const std::string savedPath = savedAside ? AsidePathOf(game.uninstall) : game.uninstall;
+    CarConfigRecord saved = {};
+    const bool pending = InstallPending(game) && LoadSaved(savedPath, saved);
+    CarConfigRecord backup = {};
+    if (!BackupRecordFor(current, GetExtraSwitch(package.carConfig), pending ? &saved : nullptr,
+                         backup)) {
+        PrintStep("keep", game.uninstall + " (the car's record from before an install not yet restored)");
+        return;
+    }
+    PrintStep("write", game.uninstall + " (the car's record, which Restore puts back):");
+    PrintRows("", RecordBytes(backup), kCarConfigRecordSize, 0);
+}
+
+void PlanRecord(const PackageReading& package, const GameFiles& game, const RecordPlace& place,
+                const CarConfigRecord& current)
+{
+    const std::size_t blocks = BlocksForSwitch(GetExtraSwitch(package.carConfig));
+    bool changes = false;
+    for (std::size_t i = 0; i < blocks; ++i) {
+        const RecordBlock& block = kRecordBlocks[i];
+        const std::uint8_t* now = RecordBytes(current) + block.recordOffset;
+        const std::uint8_t* mod = RecordBytes(package.carConfig) + block.recordOffset;
+        for (const ByteRun& run : DifferingRuns(now, mod, block.length)) {
+            const std::size_t at = static_cast<std::size_t>(place.position + block.gameOffset) + run.start;
+            PrintStep("change", game.global + " " + ByteRange(at, run.length) + " (" +
+                                        RecordFields()[i].name + " " +
+                                        ByteRange(run.start, run.length) + ")");
+            PrintRows("old ", now + run.start, run.length, at);
+            PrintRows("new ", mod + run.start, run.length, at);
+            changes = true;
+        }
+    }
+    if (!changes)
+        PrintStep("leave", game.global + " as it is: the car's record already holds the mod's");
+}
+
+} // namespace
+
+void DryRunInstall(const PackageReading& package, const std::string& gameFolder,
+                   Findings& findings)
+{
+    const std::string& car = package.info.car_folder;
+    if (car == kNotSet || NameFault(car) != nullptr)
+        return;
+    if (car.empty()) {
+        ReportError(findings, package.modIniPath, CarFolderEmptyText());
+        return;
+    }
+    const int startUpErrors = findings.errors;
+    const GameFiles game = FindGameFiles(gameFolder, car);
+    RecordPlace place;
+    CarConfigRecord current = {};
+    if (!CheckTargets(package, game, place, findings) ||
+        (package.hasConfig && !ReadCurrentRecord(game, place, current, findings)))
+        return;
+    CheckReplacements(package, game, findings);
+    if (findings.errors > startUpErrors)
+        return;
+    if (startUpErrors > 0) {
+        PrintOut(gameFolder + ": Install's checks pass; what it would change follows once setup.exe starts\n");
+        return;
+    }
+
+    PrintOut(gameFolder + ": Install would, changing nothing now:\n");
+    for (const char* name : kAssetFiles)
+        PlanLeftovers(game.carFolder + name);
+    const bool savedAside = PlanLeftovers(game.uninstall);
+    PlanAssets(package, game);
+    if (!package.hasConfig) {
+        PrintStep("leave", game.global + " as it is: the mod has no configuration");
+        return;
+    }
+    PlanUninstallBackup(package, game, current, savedAside);
+    PlanRecord(package, game, place, current);
+}

@@ -1,0 +1,110 @@
+// carsetup-tool: the mod author's console companion to setup.exe. It shares setup.exe's own
+// code for the car table, the configuration file, the record in the game's global memory
+// file, the rules of MOD.INI and the rules of Install, and changes nothing in a game folder.
+#include <string>
+#include <vector>
+
+#include "tools/author/commands.h"
+#include "tools/author/console.h"
+#include "tools/author/report.h"
+
+namespace {
+
+struct Command {
+    const char* name;
+    const char* synopsis;
+    const char* help;
+    int (*run)(const Arguments&);
+};
+
+const Command kCommands[] = {
+        {"cars", "cars",
+         "Lists the game's cars: the identifier that MOD.INI's car_folder names, and the\n"
+         "display name that setup.exe's summary shows.\n",
+         RunCars},
+        {"extract", "extract GAME_FOLDER CAR OUT.record [--switch N]",
+         "Writes the car's current record from GAME_FOLDER/GLOBAL/GLOBALMEMORYFILE.BIN to\n"
+         "OUT.record, an 84-byte file: all three blocks as the game holds them, the\n"
+         "extraSwitch N in bytes 76..79 (default 0) and zeros in bytes 80..83. The record is\n"
+         "found as Install finds it. With N = -1 Install writes the base block only.\n",
+         RunExtract},
+        {"pack", "pack RECORD OUT.drovan",
+         "Packs an 84-byte record into the configuration file that a mod package carries, and\n"
+         "reads it back as setup.exe does before it is handed out.\n",
+         RunPack},
+        {"unpack", "unpack IN.drovan OUT.record",
+         "Decodes a configuration file as setup.exe decodes it, with its messages when it\n"
+         "cannot, and writes the 84-byte record that Install would use.\n",
+         RunUnpack},
+        {"show", "show FILE",
+         "Shows a record (84 bytes) or a configuration file (a name ending in .drovan, decoded)\n"
+         "field by field: baseBlock, extraBlockA, extraBlockB, extraSwitch and the last four\n"
+         "bytes.\n",
+         RunShow},
+        {"diff", "diff A B",
+         "Compares two records (or configuration files) field by field and prints the bytes\n"
+         "that differ with both values. The exit status is 0 whether or not they differ.\n",
+         RunDiff},
+        {"check", "check MOD_FOLDER [GAME_FOLDER]",
+         "Makes setup.exe's start-up checks of the package in their order and words, and\n"
+         "reports every fault instead of the first; warns of what shows only later (an unknown\n"
+         "car, an inline comment, a missing settings key, a configuration that yields less\n"
+         "than a record, a preview picture that does not fit the window, a summary longer\n"
+         "than its box), and shows the summary. With GAME_FOLDER it also makes Install's\n"
+         "checks and lists what Install would change there, byte by byte, changing nothing.\n"
+         "The exit status is 1 when there is an error, warnings alone give 0.\n",
+         RunCheck},
+};
+
+bool WantsHelp(const Arguments& arguments)
+{
+    for (const std::string& argument : arguments)
+        if (argument == "--help" || argument == "-h")
+            return true;
+    return false;
+}
+
+void PrintProgramHelp()
+{
+    std::string text = std::string("usage: ") + kProgram +
+                       " COMMAND [ARGUMENTS]\n\n"
+                       "The mod author's companion to setup.exe: the game's cars, car records and\n"
+                       "configuration files, and a check of a mod package with a dry run of\n"
+                       "Install. Messages go to standard error, naming the file.\n\ncommands:\n";
+    for (const Command& command : kCommands)
+        text += "  " + std::string(command.synopsis) + "\n";
+    text += std::string("\n'") + kProgram +
+            " COMMAND --help' tells more of one command. Exit status: 0 done, 1 failed, 2 a\n"
+            "command line that the command does not take.\n";
+    PrintOut(text);
+}
+
+void PrintCommandHelp(const Command& command)
+{
+    PrintOut(std::string("usage: ") + kProgram + " " + command.synopsis + "\n\n" + command.help);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Arguments all(argv + 1, argv + argc);
+    if (all.empty())
+        return UsageError("", "no command given");
+    const std::string& name = all[0];
+    const Arguments arguments(all.begin() + 1, all.end());
+    if (name == "--help" || name == "-h" || name == "help") {
+        PrintProgramHelp();
+        return kSucceeded;
+    }
+    for (const Command& command : kCommands) {
+        if (name != command.name)
+            continue;
+        if (WantsHelp(arguments)) {
+            PrintCommandHelp(command);
+            return kSucceeded;
+        }
+        return command.run(arguments);
+    }
+    return UsageError("", "unknown command " + name);
+}

@@ -1,0 +1,290 @@
+// cars, extract, pack, unpack, show and diff: the car table and a car's record.
+#include "tools/author/commands.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstddef>
+
+#include "catalogue/car_catalogue.h"
+#include "config/config_reader.h"
+#include "config/little_endian.h"
+#include "gamedata/car_record_file.h"
+#include "installer/install_rules.h"
+#include "package/file_access.h"
+#include "tools/author/console.h"
+#include "tools/author/record_view.h"
+#include "tools/author/report.h"
+#include "tools/author/tool_files.h"
+#include "tools/drovan_writer.h"
+
+namespace {
+
+std::string Padded(std::string text, std::size_t width)
+{
+    if (text.size() < width)
+        text.append(width - text.size(), ' ');
+    return text;
+}
+
+// A signed 32-bit decimal number, as the record's extraSwitch holds it.
+bool ParseSwitch(const std::string& text, std::int32_t& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long number = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || number < INT32_MIN || number > INT32_MAX)
+        return false;
+    value = static_cast<std::int32_t>(number);
+    return true;
+}
+
+// Takes "--switch N" or "--switch=N" out of the arguments; false for a missing or bad N.
+bool TakeSwitch(Arguments& arguments, std::int32_t& value, std::string& problem)
+{
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        std::string number;
+        std::size_t taken = 1;
+        if (argument == "--switch") {
+            if (i + 1 == arguments.size()) {
+                problem = "--switch needs a number";
+                return false;
+            }
+            number = arguments[i + 1];
+            taken = 2;
+        } else if (argument.compare(0, 9, "--switch=") == 0) {
+            number = argument.substr(9);
+        } else {
+            continue;
+        }
+        if (!ParseSwitch(number, value)) {
+            problem = "--switch takes a whole number from " + std::to_string(INT32_MIN) + " to " +
+                      std::to_string(INT32_MAX) + ", not \"" + number + "\"";
+            return false;
+        }
+        arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i),
+                        arguments.begin() + static_cast<std::ptrdiff_t>(i + taken));
+        return true;
+    }
+    return true;
+}
+
+bool IsOption(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
+
+// A command line of exactly `count` operands and no options.
+bool HasOperands(const Arguments& arguments, std::size_t count, const std::string& command,
+                 int& status)
+{
+    for (const std::string& argument : arguments) {
+        if (IsOption(argument)) {
+            status = UsageError(command, "unknown option " + argument);
+            return false;
+        }
+    }
+    if (arguments.size() != count) {
+        status = UsageError(command, "takes " + std::to_string(count) + " arguments, not " +
+                                             std::to_string(arguments.size()));
+        return false;
+    }
+    return true;
+}
+
+Bytes BytesOf(const CarConfigRecord& record)
+{
+    return Bytes(RecordBytes(record), RecordBytes(record) + kCarConfigRecordSize);
+}
+
+int WriteRecord(const std::string& path, const CarConfigRecord& record)
+{
+    if (!WriteWholeFile(path, BytesOf(record)))
+        return Fail(path, "cannot write the file");
+    return kSucceeded;
+}
+
+std::string SwitchMeaning(std::int32_t extraSwitch)
+{
+    return BlocksForSwitch(extraSwitch) == kAllRecordBlocks
+                   ? "Install writes all three blocks"
+                   : "Install writes baseBlock only; the extra blocks stay as the game has them";
+}
+
+void PrintField(const CarConfigRecord& record, const RecordField& field)
+{
+    const std::uint8_t* bytes = RecordBytes(record) + field.offset;
+    const std::string name = Padded(field.name, 13);
+    const std::string head = name + Padded(ByteRange(field.offset, field.length), 14);
+    if (field.offset == offsetof(CarConfigRecord, extraSwitch)) {
+        const std::int32_t value = GetExtraSwitch(record);
+        PrintOut(head + std::to_string(value) + " (" + HexBytes(bytes, field.length) + "): " +
+                 SwitchMeaning(value) + "\n");
+    } else if (field.length > 16) {
+        PrintOut(name + ByteRange(field.offset, field.length) + "\n");
+        for (const std::string& row : HexRows(bytes, field.length, 0))
+            PrintOut("    " + row + "\n");
+    } else {
+        PrintOut(head + HexBytes(bytes, field.length) + "\n");
+    }
+}
+
+std::string Described(const std::string& path, const LoadedRecord& loaded)
+{
+    if (!loaded.fromConfig)
+        return path + ": a record of " + std::to_string(kCarConfigRecordSize) + " bytes";
+    return path + ": a configuration file whose stream yields " + std::to_string(loaded.produced) +
+           " bytes";
+}
+
+void PrintFieldDifference(const CarConfigRecord& a, const CarConfigRecord& b,
+                          const RecordField& field)
+{
+    const std::uint8_t* left = RecordBytes(a) + field.offset;
+    const std::uint8_t* right = RecordBytes(b) + field.offset;
+    if (field.offset == offsetof(CarConfigRecord, extraSwitch)) {
+        if (GetExtraSwitch(a) != GetExtraSwitch(b))
+            PrintOut(Padded(field.name, 13) + Padded(ByteRange(field.offset, field.length), 14) +
+                     std::to_string(GetExtraSwitch(a)) + " | " + std::to_string(GetExtraSwitch(b)) +
+                     "\n");
+        return;
+    }
+    for (const ByteRun& run : DifferingRuns(left, right, field.length))
+        PrintOut(Padded(field.name, 13) + Padded(ByteRange(field.offset + run.start, run.length), 14) +
+                 HexBytes(left + run.start, run.length) + " | " +
+                 HexBytes(right + run.start, run.length) + "\n");
+}
+
+} // namespace
+
+int RunCars(const Arguments& arguments)
+{
+    int status = kSucceeded;
+    if (!HasOperands(arguments, 0, "cars", status))
+        return status;
+    for (const CarEntry& car : CarCatalogueRows())
+        PrintOut(Padded(car.identifier, 15) + FromCodePage1252(car.displayName) + "\n");
+    return kSucceeded;
+}
+
+int RunExtract(const Arguments& given)
+{
+    Arguments arguments = given;
+    std::int32_t extraSwitch = 0;
+    std::string problem;
+    if (!TakeSwitch(arguments, extraSwitch, problem))
+        return UsageError("extract", problem);
+    int status = kSucceeded;
+    if (!HasOperands(arguments, 3, "extract", status))
+        return status;
+    const std::string gameFolder = AsFolder(arguments[0]);
+    const std::string& car = arguments[1];
+    const std::string& output = arguments[2];
+
+    const GamePaths game = GamePathsFor(gameFolder, car, kSeparator);
+    const std::string path = FindAsWindows(gameFolder, game.globalMemoryFile);
+    if (!OpensAs(path, "rb"))
+        return Fail(path, CannotOpenText(path));
+    RecordPlace place;
+    const RecordSearch search = SearchRecordFile(path, car, place);
+    if (search == RecordSearch::UnknownCar)
+        return Fail(path, RecordSearchText(search, FromSystemCodePage(car), path) + "\r\n" +
+                                  UnknownCarHint(car));
+    if (search != RecordSearch::Found)
+        return Fail(path, RecordSearchText(search, FromSystemCodePage(car), path));
+
+    CarConfigRecord record = {};
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    const bool read = file != nullptr && ReadRecordBlocks(file, place, record, kAllRecordBlocks);
+    if (file != nullptr)
+        std::fclose(file);
+    if (!read)
+        return Fail(path, "cannot read the record of car " + FromSystemCodePage(car));
+    WriteLe32(record.extraSwitch, static_cast<std::uint32_t>(extraSwitch));
+    if (WriteRecord(output, record) != kSucceeded)
+        return kFailed;
+    PrintOut(output + ": the record of " + car + " at " + std::to_string(place.position) + " in " +
+             path + ", extraSwitch " + std::to_string(extraSwitch) + " (" +
+             SwitchMeaning(extraSwitch) + ")\n");
+    return kSucceeded;
+}
+
+int RunPack(const Arguments& arguments)
+{
+    int status = kSucceeded;
+    if (!HasOperands(arguments, 2, "pack", status))
+        return status;
+    const std::string& input = arguments[0];
+    const std::string& output = arguments[1];
+    if (IsConfigFileName(input))
+        return Fail(input, "pack takes a record of 84 bytes; to read a configuration file use unpack");
+    LoadedRecord loaded;
+    if (!LoadRecordFile(input, loaded))
+        return kFailed;
+    const Bytes file = MakeDrovanFile(BytesOf(loaded.record));
+    if (!WriteWholeFile(output, file))
+        return Fail(output, "cannot write the file");
+    // Read back as setup.exe reads it: only a file that yields the record is handed out.
+    CarConfigRecord check = {};
+    const ConfigReading reading = ReadConfigFile(output, check);
+    if (reading.fault != ConfigFault::None || BytesOf(check) != BytesOf(loaded.record) ||
+        CountProducedBytes(output) != kCarConfigRecordSize)
+        return Fail(output, "the packed file does not read back as the record");
+    PrintOut(output + ": " + std::to_string(file.size()) + " bytes that setup.exe reads as the " +
+             std::to_string(kCarConfigRecordSize) + " bytes of " + input + "\n");
+    return kSucceeded;
+}
+
+int RunUnpack(const Arguments& arguments)
+{
+    int status = kSucceeded;
+    if (!HasOperands(arguments, 2, "unpack", status))
+        return status;
+    const std::string& input = arguments[0];
+    const std::string& output = arguments[1];
+    CarConfigRecord record = {};
+    const ConfigReading reading = ReadConfigFile(input, record);
+    if (reading.fault != ConfigFault::None)
+        return Fail(input, ConfigFaultText(reading, FileNameOf(input), input));
+    Findings findings;
+    const std::string shortStream = ShortStreamText(CountProducedBytes(input));
+    if (!shortStream.empty())
+        ReportWarning(findings, input, shortStream);
+    if (WriteRecord(output, record) != kSucceeded)
+        return kFailed;
+    PrintOut(output + ": the record that setup.exe reads from " + input + "\n");
+    return kSucceeded;
+}
+
+int RunShow(const Arguments& arguments)
+{
+    int status = kSucceeded;
+    if (!HasOperands(arguments, 1, "show", status))
+        return status;
+    LoadedRecord loaded;
+    if (!LoadRecordFile(arguments[0], loaded))
+        return kFailed;
+    PrintOut(Described(arguments[0], loaded) + "\n");
+    for (const RecordField& field : RecordFields())
+        PrintField(loaded.record, field);
+    return kSucceeded;
+}
+
+int RunDiff(const Arguments& arguments)
+{
+    int status = kSucceeded;
+    if (!HasOperands(arguments, 2, "diff", status))
+        return status;
+    LoadedRecord a;
+    LoadedRecord b;
+    if (!LoadRecordFile(arguments[0], a) || !LoadRecordFile(arguments[1], b))
+        return kFailed;
+    if (BytesOf(a.record) == BytesOf(b.record)) {
+        PrintOut(arguments[0] + " and " + arguments[1] + " hold the same record\n");
+        return kSucceeded;
+    }
+    PrintOut(Padded("field", 13) + Padded("bytes", 14) + arguments[0] + " | " + arguments[1] + "\n");
+    for (const RecordField& field : RecordFields())
+        PrintFieldDifference(a.record, b.record, field);
+    return kSucceeded;
+}
