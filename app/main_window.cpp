@@ -4,7 +4,7 @@
 #include "installer/install.h"
 #include "installer/restore.h"
 #include "package/message_box.h"
-#include "package/mod_package.h"
+#include "package/executable_folder.h"
 
 #include <shellapi.h>
 

@@ -5,6 +5,7 @@
 #include "gamedata/global_memory_file.h"
 #include "installer/car_folder.h"
 #include "installer/uninstall_backup.h"
+#include "package/executable_folder.h"
 #include "package/file_helpers.h"
 #include "package/message_box.h"
 #include "package/mod_package.h"

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "config/config_file.h"
+#include "package/executable_folder.h"
 #include "package/file_helpers.h"
 #include "package/message_box.h"
 #include "package/mod_state.h"
@@ -53,25 +54,6 @@ bool CheckModPackage()
         if (!RequireFile(modState.modFolder + name))
             return false;
     return true;
-}
-
-std::string GetExecutableFolder()
-{
-    // Grow the buffer until the whole name fits: a folder cut short would point elsewhere.
-    std::vector<char> name(MAX_PATH);
-    for (;;) {
-        const DWORD length = GetModuleFileNameA(nullptr, name.data(), static_cast<DWORD>(name.size()));
-        if (length < name.size() || name.size() >= 65536) {
-            name.resize(length);
-            break;
-        }
-        name.resize(name.size() * 2);
-    }
-    std::string folder(name.begin(), name.end());
-    const std::size_t slash = folder.rfind('\\');
-    if (slash != std::string::npos)
-        folder.resize(slash);
-    return folder + "\\";
 }
 
 void SetProfileFile(const std::string& relativePath)

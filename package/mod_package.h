@@ -13,9 +13,6 @@ bool LoadModPackage(HWND mainWindow, HWND summaryBox);
 // that does not.
 bool CheckModPackage();
 
-// The folder of the running executable, ending with "\".
-std::string GetExecutableFolder();
-
 // MOD.INI access: the settings file (relative to the executable's folder) and the section
 // that ReadProfileString reads.
 extern std::string ProfilePath;

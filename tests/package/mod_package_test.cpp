@@ -1,5 +1,7 @@
 #include "package/mod_package.h"
 
+#include "package/executable_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>

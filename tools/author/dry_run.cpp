@@ -88,11 +88,11 @@ void CheckReplacements(const PackageReading& package, const GameFiles& game, Fin
         const std::string backup = BackupPathOf(target);
         const std::string staged = StagingPathOf(target);
         const std::string source = ModFilePath(package, name);
-        if (PathExists(staged) && !IsFile(staged))
+        if (NameTaken(staged) && !IsPlainFile(staged))
             ReportError(findings, staged, CannotCopyText(source, target));
         else if (!OpensAs(target, "r+b"))
             ReportError(findings, target, CannotCopyText(source, target));
-        else if (!IsFile(backup) && PathExists(backup))
+        else if (!IsPlainFile(backup) && NameTaken(backup))
             ReportError(findings, backup, CannotBackUpText(target, backup));
     }
 }
@@ -117,11 +117,11 @@ bool PlanLeftovers(const std::string& path)
 {
     const std::string staged = StagingPathOf(path);
     const std::string aside = AsidePathOf(path);
-    if (IsFile(staged))
+    if (IsPlainFile(staged))
         PrintStep("remove", staged + " (left by an interrupted command)");
-    if (!IsFile(aside))
+    if (!IsPlainFile(aside))
         return false;
-    if (IsFile(path)) {
+    if (IsPlainFile(path)) {
         PrintStep("remove", aside + " (left by an interrupted command)");
         return false;
     }
@@ -132,7 +132,7 @@ bool PlanLeftovers(const std::string& path)
 bool InstallPending(const GameFiles& game)
 {
     for (const char* name : kAssetFiles)
-        if (IsFile(BackupPathOf(game.carFolder + name)))
+        if (IsPlainFile(BackupPathOf(game.carFolder + name)))
             return true;
     return false;
 }
@@ -152,7 +152,7 @@ void PlanAssets(const PackageReading& package, const GameFiles& game)
     for (const char* name : kAssetFiles) {
         const std::string target = game.carFolder + name;
         const std::string backup = BackupPathOf(target);
-        if (IsFile(backup))
+        if (IsPlainFile(backup))
             PrintStep("keep", backup + " (the backup of an install not yet restored)");
         else
             PrintStep("move", target + " to " + backup + " (the backup that Restore puts back)");

@@ -23,7 +23,7 @@ char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a
 // there, else the first that differs only in case.
 std::string EntryNamed(const std::string& folder, const std::string& name)
 {
-    if (PathExists(folder + name))
+    if (NameTaken(folder + name))
         return name;
     DIR* directory = opendir(folder.empty() ? "." : folder.c_str());
     if (directory == nullptr)
@@ -72,13 +72,13 @@ std::string FileNameOf(const std::string& path)
 
 std::string FindAsWindows(const std::string&, const std::string& path) { return path; }
 
-bool IsFile(const std::string& path)
+bool IsPlainFile(const std::string& path)
 {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool PathExists(const std::string& path)
+bool NameTaken(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -101,13 +101,13 @@ std::string FindAsWindows(const std::string& folder, const std::string& path)
     return found;
 }
 
-bool IsFile(const std::string& path)
+bool IsPlainFile(const std::string& path)
 {
     struct stat status;
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-bool PathExists(const std::string& path)
+bool NameTaken(const std::string& path)
 {
     struct stat status;
     return stat(path.c_str(), &status) == 0;
@@ -115,7 +115,7 @@ bool PathExists(const std::string& path)
 
 #endif
 
-bool CanRead(const std::string& path) { return IsFile(path) && OpensAs(path, "rb"); }
+bool CanRead(const std::string& path) { return IsPlainFile(path) && OpensAs(path, "rb"); }
 
 bool ReadWholeFile(const std::string& path, Bytes& bytes)
 {

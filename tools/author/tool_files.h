@@ -29,9 +29,9 @@ bool SameNameAsWindows(const std::string& a, const std::string& b);
 // spell GLOBAL as Global. On Windows, and where nothing matches, `path` itself.
 std::string FindAsWindows(const std::string& folder, const std::string& path);
 
-bool IsFile(const std::string& path);
+bool IsPlainFile(const std::string& path);
 // True when the file opens for reading as on Windows, where a folder does not.
 bool CanRead(const std::string& path);
-bool PathExists(const std::string& path);
+bool NameTaken(const std::string& path);
 bool ReadWholeFile(const std::string& path, Bytes& bytes);
 bool WriteWholeFile(const std::string& path, const Bytes& bytes);

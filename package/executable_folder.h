@@ -1,0 +1,6 @@
+#pragma once
+
+#include <string>
+
+// The folder of the running executable, ending with "\"; every mod-side path starts from it.
+std::string GetExecutableFolder();
