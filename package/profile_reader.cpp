@@ -20,20 +20,10 @@ std::string Trimmed(const std::string& text)
 // Names are compared as the C strings they are read into: up to a NUL.
 std::string CString(const std::string& text) { return text.substr(0, text.find('\0')); }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Without regard to case. The names asked for are ASCII, and no other character of the code
-// page has an ASCII letter for its other case.
+// Names are compared as Windows compares them, up to a NUL.
 bool SameName(const std::string& a, const std::string& b)
 {
-    const std::string x = CString(a);
-    const std::string y = CString(b);
-    if (x.size() != y.size())
-        return false;
-    for (std::size_t i = 0; i < x.size(); ++i)
-        if (LowerAscii(x[i]) != LowerAscii(y[i]))
-            return false;
-    return true;
+    return SameNameAsWindows(CString(a), CString(b));
 }
 
 // The lines of the text, blanks around them dropped and empty ones left out. A UTF-8 byte
@@ -89,6 +79,19 @@ std::string WithoutTrailingSpaces(std::string text)
 }
 
 } // namespace
+
+bool SameNameAsWindows(const std::string& a, const std::string& b)
+{
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    return true;
+}
 
 bool FindProfileEntry(const std::string& text, const std::string& section, const std::string& key,
                       std::string& entry)

@@ -16,6 +16,10 @@
 //  - a value or default that stands in one pair of quotes (' or ") loses them, and the
 //    buffer holds at most size - 1 characters.
 
+// True when Windows takes the two names for one: they differ at most in the case of ASCII
+// letters (no other character of the code page has an ASCII letter for its other case).
+bool SameNameAsWindows(const std::string& a, const std::string& b);
+
 // The value of the line that names `key` in the first section named `section`, blanks
 // dropped but quotes and the buffer's limit not yet applied. False when there is no such
 // line, or it has no "=": the call then gives its default.

@@ -15,7 +15,6 @@ namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == kSeparator; }
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 #ifndef _WIN32
 
@@ -42,16 +41,6 @@ std::string EntryNamed(const std::string& folder, const std::string& name)
 #endif
 
 } // namespace
-
-bool SameNameAsWindows(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (UpperAscii(a[i]) != UpperAscii(b[i]))
-            return false;
-    return true;
-}
 
 std::string AsFolder(const std::string& folder)
 {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "package/profile_reader.h"
+
 // Files as the tool sees them, on hosts and on Windows alike.
 
 using Bytes = std::vector<std::uint8_t>;
@@ -20,9 +22,6 @@ std::string AsFolder(const std::string& folder);
 // The last part of a path.
 std::string FileNameOf(const std::string& path);
 
-// True when Windows takes the two names for one: they differ at most in the case of ASCII
-// letters.
-bool SameNameAsWindows(const std::string& a, const std::string& b);
 
 // `path` (which begins with `folder`) with every name below the folder matched as Windows
 // matches names, without regard to case: a package or game folder copied from Windows may
