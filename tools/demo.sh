@@ -37,9 +37,9 @@ printf '[info]\r\ncar_folder=%s\r\ntarget_car_name=Shadow GT\r\nauthor=Jo Demo\r
 printf 'Shadow GT\r\n\r\nA sample mod for the demo of the car setup.\r\nInstall: choose the game folder C:\\CarSetupDemo\\Game.\r\n' \
   >"$mod/README.TXT"
 # The preview: an evening sky over a road, with a red car on it.
-convert -size 520x250 gradient:'#0d1b3d-#e8875a' \
-  -fill '#2b2b2b' -draw 'rectangle 0,190 520,250' \
-  -fill '#d8d8d8' -draw 'rectangle 0,216 520,220' \
+convert -size 514x285 gradient:'#0d1b3d-#e8875a' \
+  -fill '#2b2b2b' -draw 'rectangle 0,190 514,285' \
+  -fill '#d8d8d8' -draw 'rectangle 0,216 514,220' \
   -fill '#c81e1e' -draw 'roundrectangle 170,150 350,190 12,12' \
   -fill '#c81e1e' -draw 'polygon 205,150 235,122 300,122 325,150' \
   -fill '#9fc6e8' -draw 'polygon 215,148 239,127 296,127 315,148' \
