@@ -18,6 +18,16 @@ std::uint32_t GetConfigVersion(const std::uint8_t* fileHeader)
     return ReadLe32(fileHeader + 4);
 }
 
+ConfigFault CheckConfigHeader(const std::uint8_t* file, std::size_t size, std::uint32_t& version)
+{
+    if (size < kConfigHeaderSize)
+        return ConfigFault::CannotLoad;
+    if (!HasConfigMagic(file))
+        return ConfigFault::InvalidType;
+    version = GetConfigVersion(file);
+    return version == kConfigVersion ? ConfigFault::None : ConfigFault::UnsupportedVersion;
+}
+
 bool ExpandConfigPayload(std::uint8_t* work, std::uint32_t payloadLength,
                          CarConfigRecord& record)
 {

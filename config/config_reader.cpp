@@ -20,13 +20,11 @@ bool ReadAt(std::FILE* file, std::int64_t offset, std::uint8_t* buffer, std::uin
 ConfigReading ReadOpenFile(std::FILE* file, CarConfigRecord& record)
 {
     std::uint8_t header[kConfigHeaderSize];
-    if (!ReadAt(file, 0, header, kConfigHeaderSize))
-        return Failed(ConfigFault::CannotLoad);
-    if (!HasConfigMagic(header))
-        return Failed(ConfigFault::InvalidType);
-    const std::uint32_t version = GetConfigVersion(header);
-    if (version != kConfigVersion)
-        return Failed(ConfigFault::UnsupportedVersion, version);
+    std::uint32_t version = 0;
+    const std::size_t got = std::fread(header, 1, kConfigHeaderSize, file);
+    const ConfigFault headerFault = CheckConfigHeader(header, got, version);
+    if (headerFault != ConfigFault::None)
+        return Failed(headerFault, version);
 
     // The file may have changed since its header was read; one shorter than a header now
     // has no payload to allocate for.

@@ -4,21 +4,11 @@
 #include <string>
 
 #include "config/car_config_record.h"
+#include "config/config_payload.h"
 
 // Reading a configuration file (".drovan") into a car's record, and the words for each way it
 // can fail. No Windows API here: setup.exe shows these words in its message boxes, the mod
 // author's tool prints them.
-
-// How a read ended. The checks run in this order and the first failure ends the read.
-enum class ConfigFault {
-    None,
-    CannotOpen,         // the file does not open for reading
-    CannotLoad,         // shorter than its header, or the payload cannot be read or held
-    InvalidType,        // not the magic "CCFG"
-    UnsupportedVersion, // a version other than 1
-    TooLarge,           // offsets and lengths past 32 bits
-    Corrupted,          // the stream does not decode
-};
 
 struct ConfigReading {
     ConfigFault fault = ConfigFault::None;

@@ -11,8 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < kConfigHeaderSize || !HasConfigMagic(data) ||
-        GetConfigVersion(data) != kConfigVersion) {
+    std::uint32_t version = 0;
+    if (CheckConfigHeader(data, size, version) != ConfigFault::None) {
         return 0;
     }
     std::vector<std::uint8_t> work(kJdlzHeaderSize + size - kConfigHeaderSize);

@@ -92,8 +92,8 @@ TEST(CompressJdlz, RoundTripsThroughTheDecoder)
 
 bool ExpandFile(const Bytes& file, CarConfigRecord& record)
 {
-    if (file.size() < kConfigHeaderSize || !HasConfigMagic(file.data()) ||
-        GetConfigVersion(file.data()) != kConfigVersion) {
+    std::uint32_t version = 0;
+    if (CheckConfigHeader(file.data(), file.size(), version) != ConfigFault::None) {
         return false;
     }
     Bytes work(kJdlzHeaderSize);
