@@ -2,6 +2,7 @@
 // own mod package and game folder, starts it, and drives it through its windows only.
 #include "tests/app/setup_driver.h"
 #include "tests/app/setup_fixture.h"
+#include "tests/support/records.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -77,19 +78,6 @@ void ExpectInformationBox(const DialogSeen& seen, const std::string& text,
     EXPECT_EQ(seen.owner, owner);
     EXPECT_TRUE(seen.informationIcon);
     EXPECT_TRUE(seen.okButtonOnly);
-}
-
-Bytes Slice(const Bytes& bytes, std::size_t offset, std::size_t count)
-{
-    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                 bytes.begin() + static_cast<std::ptrdiff_t>(offset + count));
-}
-
-// `target` with `block` written over it at `offset`.
-Bytes Overwritten(Bytes target, std::size_t offset, const Bytes& block)
-{
-    std::copy(block.begin(), block.end(), target.begin() + static_cast<std::ptrdiff_t>(offset));
-    return target;
 }
 
 RECT Area(int x, int y, int width, int height) { return RECT{x, y, x + width, y + height}; }
@@ -243,24 +231,17 @@ TEST(SetupWindow, InstallThroughTheFolderDialogThenRestoreWithoutIt)
     ExpectInformationBox(setup.AnswerNextDialog(), "Mod installed successfully.", "",
                          setup.mainWindow);
 
-    // The mod's files and record are in the game; the originals are kept beside them.
+    // The mod's files and record are in the game; the originals are kept beside them, the
+    // record with the mod's extra switch 0.
     const std::size_t record = fixture.recordPosition;
-    const Bytes& mod = fixture.modRecord;
-    Bytes installed = Overwritten(fixture.originalGlobal, record + 16, Slice(mod, 0, 64));
-    installed = Overwritten(installed, record + 296, Slice(mod, 64, 6));
-    installed = Overwritten(installed, record + 310, Slice(mod, 70, 6));
-    EXPECT_EQ(ReadFileBytes(fixture.globalMemoryFile), installed);
+    EXPECT_EQ(ReadFileBytes(fixture.globalMemoryFile),
+              WithRecord(fixture.originalGlobal, record, RecordOf(fixture.modRecord), true));
     EXPECT_EQ(ReadFileBytes(fixture.carFolder + "GEOMETRY.BIN"), fixture.modGeometry);
     EXPECT_EQ(ReadFileBytes(fixture.carFolder + "TEXTURES.BIN"), fixture.modTextures);
     EXPECT_EQ(ReadFileBytes(fixture.carFolder + "GEOMETRY.BIN.BAK"), fixture.originalGeometry);
     EXPECT_EQ(ReadFileBytes(fixture.carFolder + "TEXTURES.BIN.BAK"), fixture.originalTextures);
-    Bytes backup = Slice(fixture.originalGlobal, record + 16, 64);
-    const Bytes extraA = Slice(fixture.originalGlobal, record + 296, 6);
-    const Bytes extraB = Slice(fixture.originalGlobal, record + 310, 6);
-    backup.insert(backup.end(), extraA.begin(), extraA.end());
-    backup.insert(backup.end(), extraB.begin(), extraB.end());
-    backup.resize(84, 0); // the mod's extra switch 0, then four zero bytes
-    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "CARSETUP_UNINSTALL"), backup);
+    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "CARSETUP_UNINSTALL"),
+              UninstallBackupBytes(fixture.originalGlobal, record, true, 0));
 
     // The folder is known now: Restore original asks for nothing.
     ClickButton(setup.Control(kRestore));

@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "package/mod_state.h"
-#include "tests/gamedata/game_fixture.h"
 #include "tests/support/dialog_driver.h"
-#include "tests/support/scratch.h"
+#include "tests/support/game_fixture.h"
 
 // The files of the game folder, by their paths below it.
 const char kGlobalMemory[] = "GLOBAL\\GLOBALMEMORYFILE.BIN";

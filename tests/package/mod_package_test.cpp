@@ -124,12 +124,6 @@ std::vector<StartCase> StartCases()
     };
 }
 
-std::string Replace(std::string text, const std::string& modFolder)
-{
-    const std::size_t at = text.find("{mod}");
-    return at == std::string::npos ? text : text.replace(at, 5, modFolder);
-}
-
 std::string WindowText(HWND window)
 {
     char text[1024] = {};
@@ -155,7 +149,8 @@ TEST(LoadModPackage, RefusesOrStartsAsTheModPackageSays)
 
         std::vector<SeenDialog> expected;
         for (const Box& box : c.boxes)
-            expected.push_back(InformationBox(Replace(box.text, package.folder), box.caption, window));
+            expected.push_back(InformationBox(Filled(box.text, {{"{mod}", package.folder}}),
+                                              box.caption, window));
         EXPECT_EQ(dialogs.Seen(), expected);
         EXPECT_EQ(modState.ownerWindow, window);
         EXPECT_EQ(modState.modFolder, TestProgramFolder() + "MOD\\");
