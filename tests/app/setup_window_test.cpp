@@ -40,14 +40,14 @@ struct RunningSetup {
     HWND Control(int id) const { return GetDlgItem(mainWindow, id); }
 
     // Waits for the next dialog, describes it and closes it with `answer`.
-    DialogSeen AnswerNextDialog(int answer = IDOK)
+    SeenDialog AnswerNextDialog(int answer = IDOK)
     {
         HWND dialog = WaitForDialog(process);
         if (dialog == nullptr) {
             ADD_FAILURE() << "no dialog appeared";
-            return DialogSeen();
+            return SeenDialog();
         }
-        DialogSeen seen = DescribeDialog(dialog);
+        SeenDialog seen = DescribeDialog(dialog);
         EXPECT_TRUE(AnswerDialog(dialog, answer)) << "the dialog did not close";
         return seen;
     }
@@ -68,17 +68,6 @@ struct RunningSetup {
 
 // Stops the test when start-up did not give a main window.
 #define ASSERT_RUNNING(setup) ASSERT_NE((setup).mainWindow, nullptr)
-
-void ExpectInformationBox(const DialogSeen& seen, const std::string& text,
-                          const std::string& caption, HWND owner)
-{
-    EXPECT_FALSE(seen.isFolderDialog) << "a folder dialog instead of \"" << text << "\"";
-    EXPECT_EQ(seen.text, text);
-    EXPECT_EQ(seen.caption, caption);
-    EXPECT_EQ(seen.owner, owner);
-    EXPECT_TRUE(seen.informationIcon);
-    EXPECT_TRUE(seen.okButtonOnly);
-}
 
 RECT Area(int x, int y, int width, int height) { return RECT{x, y, x + width, y + height}; }
 
@@ -203,7 +192,8 @@ TEST(SetupWindow, RefusedStartShowsTheReasonOverTheWindowAndEnds)
         ASSERT_NE(box, nullptr) << "no message box";
         EXPECT_TRUE(IsWindowVisible(setup.mainWindow)) << "the window is shown before the box";
         EXPECT_EQ(TextOf(setup.Control(kSummary)), "");
-        ExpectInformationBox(DescribeDialog(box), c.text(fixture), c.caption, setup.mainWindow);
+        EXPECT_EQ(DescribeDialog(box),
+                  InformationBox(c.text(fixture), c.caption, setup.mainWindow));
 
         ASSERT_TRUE(AnswerDialog(box, IDOK));
         DWORD exitCode = 1;
@@ -223,13 +213,13 @@ TEST(SetupWindow, InstallThroughTheFolderDialogThenRestoreWithoutIt)
     ClickButton(setup.Control(kInstall));
     HWND dialog = WaitForDialog(setup.process);
     ASSERT_NE(dialog, nullptr) << "no folder dialog";
-    const DialogSeen browse = DescribeDialog(dialog);
+    const SeenDialog browse = DescribeDialog(dialog);
     ASSERT_TRUE(browse.isFolderDialog) << browse.text;
     EXPECT_EQ(browse.owner, setup.mainWindow);
     EXPECT_THAT(browse.labels, testing::Contains("Locate Tarvex:Drovan main folder"));
     ASSERT_TRUE(ChooseFolder(setup.process, dialog, fixture.game.substr(0, fixture.game.size() - 1)));
-    ExpectInformationBox(setup.AnswerNextDialog(), "Mod installed successfully.", "",
-                         setup.mainWindow);
+    EXPECT_EQ(setup.AnswerNextDialog(),
+              InformationBox("Mod installed successfully.", "", setup.mainWindow));
 
     // The mod's files and record are in the game; the originals are kept beside them, the
     // record with the mod's extra switch 0.
@@ -245,8 +235,8 @@ TEST(SetupWindow, InstallThroughTheFolderDialogThenRestoreWithoutIt)
 
     // The folder is known now: Restore original asks for nothing.
     ClickButton(setup.Control(kRestore));
-    ExpectInformationBox(setup.AnswerNextDialog(), "Mod uninstalled successfully.", "",
-                         setup.mainWindow);
+    EXPECT_EQ(setup.AnswerNextDialog(),
+              InformationBox("Mod uninstalled successfully.", "", setup.mainWindow));
 
     EXPECT_EQ(ReadFileBytes(fixture.globalMemoryFile), fixture.originalGlobal);
     EXPECT_EQ(ReadFileBytes(fixture.carFolder + "GEOMETRY.BIN"), fixture.originalGeometry);
@@ -267,8 +257,8 @@ TEST(SetupWindow, CancelledFolderDialogChangesNothingAndRestoreAsksAgain)
         SCOPED_TRACE(command);
         ClickButton(setup.Control(command));
         EXPECT_TRUE(setup.AnswerNextDialog(IDCANCEL).isFolderDialog);
-        ExpectInformationBox(setup.AnswerNextDialog(), "Installation canceled.", "",
-                             setup.mainWindow);
+        EXPECT_EQ(setup.AnswerNextDialog(),
+                  InformationBox("Installation canceled.", "", setup.mainWindow));
     }
     EXPECT_EQ(ReadFileBytes(fixture.globalMemoryFile), fixture.originalGlobal);
     EXPECT_EQ(ReadFileBytes(fixture.carFolder + "GEOMETRY.BIN"), fixture.originalGeometry);
@@ -286,7 +276,7 @@ TEST(SetupWindow, AboutShowsFourLinesWithTheCaptionAbout)
     ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
 
     ClickButton(setup.Control(kAbout));
-    ExpectInformationBox(setup.AnswerNextDialog(), kAboutText, "About", setup.mainWindow);
+    EXPECT_EQ(setup.AnswerNextDialog(), InformationBox(kAboutText, "About", setup.mainWindow));
     EXPECT_TRUE(setup.process.IsRunning());
     EXPECT_EQ(setup.CloseAndWait(), 0);
 }
@@ -321,7 +311,7 @@ TEST(SetupWindow, CommandsFromTheSummaryBoxAndUnknownIdsDoNothing)
     // Commands run in the order posted: had one of them opened anything, that would come
     // before the About box. Its notification code is not looked at either.
     PostMessageA(setup.mainWindow, WM_COMMAND, MAKEWPARAM(kAbout, BN_DOUBLECLICKED), 0);
-    ExpectInformationBox(setup.AnswerNextDialog(), kAboutText, "About", setup.mainWindow);
+    EXPECT_EQ(setup.AnswerNextDialog(), InformationBox(kAboutText, "About", setup.mainWindow));
 
     EXPECT_EQ(TextOf(setup.Control(kSummary)), summary);
     EXPECT_EQ(ReadFileBytes(fixture.carFolder + "GEOMETRY.BIN"), fixture.originalGeometry);

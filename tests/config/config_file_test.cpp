@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "config/payload_shift.h"
-#include "package/mod_package.h"
 #include "package/mod_state.h"
+#include "tests/package/start_up.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch.h"
@@ -42,12 +42,6 @@ Bytes RecordLikeData()
 {
     const Bytes head = PatternBytes(40, 9);
     return Join({head, Bytes(24, 0), Slice(head, 0, 20)});
-}
-
-HWND MakeOwnerWindow()
-{
-    return CreateWindowExA(0, "STATIC", "main", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
-                           nullptr, nullptr);
 }
 
 const char* const kCorrupted =
@@ -119,14 +113,13 @@ TEST(ConfigFile, ReadsOrRefusesAsTheFileSays)
 {
     const std::string folder = MakeScratchFolder("mod");
     const std::string path = folder + "blue.drovan";
-    HWND owner = MakeOwnerWindow();
-    ASSERT_NE(owner, nullptr);
+    const OwnerWindow owner;
     for (const ReadCase& c : ReadCases()) {
         for (const std::uint8_t earlier : {std::uint8_t(0x00), std::uint8_t(0xC3)}) {
             SCOPED_TRACE(std::string(c.what) +
                          (earlier == 0 ? ", zero record" : ", filled record"));
             modState = ModState{};
-            modState.ownerWindow = owner;
+            modState.ownerWindow = owner.window;
             modState.modFolder = folder;
             modState.info.settings = "blue";
             Bytes expected = c.produced;
@@ -142,20 +135,12 @@ TEST(ConfigFile, ReadsOrRefusesAsTheFileSays)
 
             std::vector<SeenDialog> boxes;
             for (const char* text : c.boxes)
-                boxes.push_back(InformationBox(Filled(text, {{"{path}", path}}), "", owner));
+                boxes.push_back(InformationBox(Filled(text, {{"{path}", path}}), "", owner.window));
             EXPECT_EQ(dialogs.Seen(), boxes);
             EXPECT_EQ(BytesOf(modState.carConfig), expected);
         }
     }
-    DestroyWindow(owner);
     RemoveTree(folder);
-}
-
-std::string WindowText(HWND window)
-{
-    char text[1024] = {};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
 }
 
 struct StartCase {
@@ -206,15 +191,15 @@ TEST(ConfigFile, RefusesAFileTooLargeForMemoryOrForItsLengths)
         SetFileLength(path, huge.length);
 
         modState = ModState{};
-        modState.ownerWindow = MakeOwnerWindow();
+        const OwnerWindow owner;
+        modState.ownerWindow = owner.window;
         modState.modFolder = folder;
         modState.info.settings = "blue";
         DialogDriver dialogs;
         EXPECT_FALSE(ReadCarConfigFile(modState.carConfig));
-        EXPECT_EQ(dialogs.Seen(), std::vector<SeenDialog>{InformationBox(
-                                      huge.message + path, "", modState.ownerWindow)});
+        EXPECT_EQ(dialogs.Seen(),
+                  std::vector<SeenDialog>{InformationBox(huge.message + path, "", owner.window)});
         EXPECT_EQ(modState.carConfig.baseBlock[0], 0);
-        DestroyWindow(modState.ownerWindow);
         DeleteFileA(path.c_str());
     }
 }
@@ -229,20 +214,15 @@ TEST(ConfigFileAtStartUp, FillsTheRecordOrRefusesToStart)
         ModPackageFixture package(ModIniText("CAMARON", "Shadow GT", "Jo", c.settings));
         const std::string path = package.folder + c.fileName;
         WriteFileBytes(path, c.file);
-        HWND window = MakeOwnerWindow();
-        HWND summary = CreateWindowExA(0, "EDIT", "", WS_CHILD | ES_MULTILINE, 0, 0, 90, 90,
-                                       window, nullptr, nullptr, nullptr);
-        DialogDriver dialogs;
+        const StartUpSeen startUp = RunStartUp();
 
-        EXPECT_EQ(LoadModPackage(window, summary), c.started);
-
+        EXPECT_EQ(startUp.started, c.started);
         std::vector<SeenDialog> boxes;
         for (const char* text : c.boxes)
-            boxes.push_back(InformationBox(Filled(text, {{"{path}", path}}), "", window));
-        EXPECT_EQ(dialogs.Seen(), boxes);
+            boxes.push_back(InformationBox(Filled(text, {{"{path}", path}}), "", startUp.window));
+        EXPECT_EQ(startUp.dialogs, boxes);
         EXPECT_EQ(BytesOf(modState.carConfig), c.record);
-        EXPECT_EQ(WindowText(summary), c.started ? summaryText : "");
-        DestroyWindow(window);
+        EXPECT_EQ(startUp.summary, c.started ? summaryText : "");
     }
 }
 

@@ -1,15 +1,6 @@
 #include "tests/support/game_fixture.h"
 
-#include <gtest/gtest.h>
-
-OwnerWindow::OwnerWindow()
-    : window(CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                             GetModuleHandleA(nullptr), nullptr))
-{
-    EXPECT_NE(window, nullptr);
-}
-
-OwnerWindow::~OwnerWindow() { DestroyWindow(window); }
+#include <windows.h>
 
 namespace {
 

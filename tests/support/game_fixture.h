@@ -1,23 +1,10 @@
 #pragma once
 
-#include <windows.h>
-
 #include <map>
 #include <string>
 
 #include "tests/support/records.h"
 #include "tests/support/scratch.h"
-
-// A hidden top-level window to own the message boxes, so that a box shown with the main
-// window as owner can be told from one shown without an owner.
-struct OwnerWindow {
-    OwnerWindow();
-    ~OwnerWindow();
-    OwnerWindow(const OwnerWindow&) = delete;
-    OwnerWindow& operator=(const OwnerWindow&) = delete;
-
-    HWND window = nullptr;
-};
 
 // A game folder C:\setup-tests\<program>\game\ with GLOBAL\GLOBALMEMORYFILE.BIN and the car
 // folder CARS\<car>\ holding GEOMETRY.BIN and TEXTURES.BIN (OriginalGeometry(),
