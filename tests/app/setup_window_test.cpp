@@ -69,6 +69,16 @@ struct RunningSetup {
 // Stops the test when start-up did not give a main window.
 #define ASSERT_RUNNING(setup) ASSERT_NE((setup).mainWindow, nullptr)
 
+// The car's files as the fixture made them, and no backups of its assets beside them.
+void ExpectTheCarsOwnFiles(const SetupFixture& fixture)
+{
+    EXPECT_EQ(ReadFileBytes(fixture.globalMemoryFile), fixture.originalGlobal);
+    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "GEOMETRY.BIN"), fixture.originalGeometry);
+    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "TEXTURES.BIN"), fixture.originalTextures);
+    EXPECT_FALSE(FileExists(fixture.carFolder + "GEOMETRY.BIN.BAK"));
+    EXPECT_FALSE(FileExists(fixture.carFolder + "TEXTURES.BIN.BAK"));
+}
+
 RECT Area(int x, int y, int width, int height) { return RECT{x, y, x + width, y + height}; }
 
 // A colour as gtest shows it on failure.
@@ -237,12 +247,7 @@ TEST(SetupWindow, InstallThroughTheFolderDialogThenRestoreWithoutIt)
     ClickButton(setup.Control(kRestore));
     EXPECT_EQ(setup.AnswerNextDialog(),
               InformationBox("Mod uninstalled successfully.", "", setup.mainWindow));
-
-    EXPECT_EQ(ReadFileBytes(fixture.globalMemoryFile), fixture.originalGlobal);
-    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "GEOMETRY.BIN"), fixture.originalGeometry);
-    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "TEXTURES.BIN"), fixture.originalTextures);
-    EXPECT_FALSE(FileExists(fixture.carFolder + "GEOMETRY.BIN.BAK"));
-    EXPECT_FALSE(FileExists(fixture.carFolder + "TEXTURES.BIN.BAK"));
+    ExpectTheCarsOwnFiles(fixture);
     EXPECT_EQ(setup.CloseAndWait(), 0);
 }
 
@@ -260,10 +265,7 @@ TEST(SetupWindow, CancelledFolderDialogChangesNothingAndRestoreAsksAgain)
         EXPECT_EQ(setup.AnswerNextDialog(),
                   InformationBox("Installation canceled.", "", setup.mainWindow));
     }
-    EXPECT_EQ(ReadFileBytes(fixture.globalMemoryFile), fixture.originalGlobal);
-    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "GEOMETRY.BIN"), fixture.originalGeometry);
-    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "TEXTURES.BIN"), fixture.originalTextures);
-    EXPECT_FALSE(FileExists(fixture.carFolder + "GEOMETRY.BIN.BAK"));
+    ExpectTheCarsOwnFiles(fixture);
     EXPECT_FALSE(FileExists(fixture.carFolder + "CARSETUP_UNINSTALL"));
     EXPECT_EQ(setup.CloseAndWait(), 0);
 }

@@ -51,6 +51,14 @@ protected:
     }
     // The folder dialog answered with the game folder (given without its final "\").
     void ChooseGameFolder() { driver.ChooseFolder(game.folder.substr(0, game.folder.size() - 1)); }
+    // A mod without configuration, over a global memory file without a marker: the scan would
+    // refuse that file, so a command that passes never loaded it.
+    void UseModWithoutConfiguration()
+    {
+        modState.hasConfig = false;
+        WriteFileBytes(Path(kGlobalMemory), PatternBytes(4000, 9));
+        original = GameFiles();
+    }
 
     std::string Path(const char* relative) const { return game.folder + relative; }
     FolderFiles GameFiles() const { return ReadFolderFiles(game.folder); }

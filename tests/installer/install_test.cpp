@@ -81,10 +81,7 @@ TEST_F(InstallTest, WithTheSwitchOffOnlyTheBaseBlockIsWrittenButAllBlocksAreSave
 
 TEST_F(InstallTest, AModWithoutConfigurationLeavesTheGlobalMemoryFileAlone)
 {
-    // A file without a marker shows that it is never loaded: the scan would refuse it.
-    modState.hasConfig = false;
-    WriteFileBytes(Path(kGlobalMemory), PatternBytes(4000, 9));
-    original = GameFiles();
+    UseModWithoutConfiguration();
     ChooseGameFolder();
 
     EXPECT_TRUE(InstallMod());
