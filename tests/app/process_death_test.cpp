@@ -167,6 +167,22 @@ void RestoreAfterKill(const LargeCar& car)
     car.ExpectOriginal();
 }
 
+// Kills setup.exe `after` ms into the command, then checks what the kill left: whole files,
+// counted by the stage they were at, and the car back after the next Restore original.
+void KillAndCheck(const LargeCar& car, int button, DWORD after, std::map<std::string, int>& stages)
+{
+    {
+        Command command(car.fixture, button);
+        ASSERT_TRUE(command.started);
+        Sleep(after); // the moment of the kill is what this test varies
+        command.Kill();
+    }
+    car.ExpectWholeFiles("GEOMETRY.BIN", car.originalGeometry, car.modGeometry);
+    car.ExpectWholeFiles("TEXTURES.BIN", car.originalTextures, car.modTextures);
+    ++stages[car.StageAfterKill()];
+    RestoreAfterKill(car);
+}
+
 TEST(ProcessDeath, AnInstallKilledAtAnyMomentIsUndoneByRestore)
 {
     const LargeCar car;
@@ -181,16 +197,7 @@ TEST(ProcessDeath, AnInstallKilledAtAnyMomentIsUndoneByRestore)
         const DWORD after = moment(random);
         SCOPED_TRACE("killed " + std::to_string(after) + " ms into an install of " +
                      std::to_string(install) + " ms");
-        {
-            Command command(car.fixture, kInstall);
-            ASSERT_TRUE(command.started);
-            Sleep(after); // the moment of the kill is what this test varies
-            command.Kill();
-        }
-        car.ExpectWholeFiles("GEOMETRY.BIN", car.originalGeometry, car.modGeometry);
-        car.ExpectWholeFiles("TEXTURES.BIN", car.originalTextures, car.modTextures);
-        ++stages[car.StageAfterKill()];
-        RestoreAfterKill(car);
+        KillAndCheck(car, kInstall, after, stages);
         if (::testing::Test::HasFailure())
             return;
     }
@@ -230,16 +237,7 @@ TEST(ProcessDeath, ARestoreKilledAtAnyMomentIsFinishedByTheNext)
             ASSERT_NE(command.Finish().find("successfully"), std::string::npos);
             command.Kill();
         }
-        {
-            Command command(car.fixture, kRestore);
-            ASSERT_TRUE(command.started);
-            Sleep(after); // the moment of the kill is what this test varies
-            command.Kill();
-        }
-        car.ExpectWholeFiles("GEOMETRY.BIN", car.originalGeometry, car.modGeometry);
-        car.ExpectWholeFiles("TEXTURES.BIN", car.originalTextures, car.modTextures);
-        ++stages[car.StageAfterKill()];
-        RestoreAfterKill(car);
+        KillAndCheck(car, kRestore, after, stages);
         if (::testing::Test::HasFailure())
             return;
     }

@@ -172,68 +172,6 @@ void CloseViewer(HWND viewer)
     }
 }
 
-std::string ClassOf(HWND window)
-{
-    char name[256] = {};
-    GetClassNameA(window, name, sizeof name);
-    return name;
-}
-
-std::string TextOf(HWND window)
-{
-    char text[8192] = {};
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
-                        SMTO_NORMAL, kDialogTimeout, &copied);
-    return text;
-}
-
-std::vector<HWND> ChildrenInOrder(HWND window)
-{
-    std::vector<HWND> children;
-    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
-         child = GetWindow(child, GW_HWNDNEXT))
-        children.push_back(child);
-    return children;
-}
-
-std::vector<HWND> Descendants(HWND window)
-{
-    std::vector<HWND> all;
-    for (HWND child : ChildrenInOrder(window)) {
-        all.push_back(child);
-        const std::vector<HWND> below = Descendants(child);
-        all.insert(all.end(), below.begin(), below.end());
-    }
-    return all;
-}
-
-DialogSeen DescribeDialog(HWND dialog)
-{
-    DialogSeen seen;
-    seen.caption = TextOf(dialog);
-    seen.owner = GetWindow(dialog, GW_OWNER);
-    std::vector<int> buttons;
-    for (HWND child : Descendants(dialog)) {
-        const std::string childClass = ClassOf(child);
-        const bool visible = IsWindowVisible(child) != 0;
-        if (childClass == "SysTreeView32")
-            seen.isFolderDialog = true;
-        else if (childClass == "Button" && visible)
-            buttons.push_back(GetDlgCtrlID(child));
-        else if (childClass == "Static" && visible) {
-            if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
-                seen.informationIcon = true;
-            else
-                seen.labels.push_back(TextOf(child));
-        }
-    }
-    seen.okButtonOnly = buttons.size() == 1 && buttons[0] == IDOK;
-    if (!seen.isFolderDialog)
-        seen.text = TextOf(GetDlgItem(dialog, 0xFFFF));
-    return seen;
-}
-
 bool AnswerDialog(HWND dialog, int command)
 {
     PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(command), 0);

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/seen_dialog.h"
+#include "tests/support/window_text.h"
+
 // Drives a real setup.exe from outside, as a user would: through its windows only.
 
 // Bounds of every wait. A start under Wine takes one to three seconds.
@@ -49,23 +52,6 @@ HWND WaitForDialog(const SetupProcess& process, DWORD timeout = kDialogTimeout);
 bool WaitUntilIdle(HWND window, DWORD timeout = kDialogTimeout);
 // True when the window is gone within the timeout.
 bool WaitUntilGone(HWND window, DWORD timeout = kDialogTimeout);
-
-std::string ClassOf(HWND window);
-std::string TextOf(HWND window); // WM_GETTEXT, so it reads edit controls of other processes
-std::vector<HWND> ChildrenInOrder(HWND window);
-std::vector<HWND> Descendants(HWND window);
-
-// What a dialog of the process showed.
-struct DialogSeen {
-    bool isFolderDialog = false;
-    std::string caption;
-    std::string text;            // a message box's text
-    std::vector<std::string> labels; // the static texts of a folder dialog
-    HWND owner = nullptr;
-    bool informationIcon = false;    // a visible icon beside the text
-    bool okButtonOnly = false;       // exactly one visible button, and it is IDOK
-};
-DialogSeen DescribeDialog(HWND dialog);
 
 // Posts the command to the dialog and waits until it is gone.
 bool AnswerDialog(HWND dialog, int command);

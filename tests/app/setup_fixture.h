@@ -42,6 +42,3 @@ std::string FixtureSummary();
 
 // The setup.exe of this build, as a Windows path.
 std::string BuiltSetupExecutable();
-
-// A 24-bit bitmap file of one colour.
-Bytes SolidBitmap(int width, int height, COLORREF colour);

@@ -2,6 +2,7 @@
 // own mod package and game folder, starts it, and drives it through its windows only.
 #include "tests/app/setup_driver.h"
 #include "tests/app/setup_fixture.h"
+#include "tests/support/records.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -39,14 +40,14 @@ struct RunningSetup {
     HWND Control(int id) const { return GetDlgItem(mainWindow, id); }
 
     // Waits for the next dialog, describes it and closes it with `answer`.
-    DialogSeen AnswerNextDialog(int answer = IDOK)
+    SeenDialog AnswerNextDialog(int answer = IDOK)
     {
         HWND dialog = WaitForDialog(process);
         if (dialog == nullptr) {
             ADD_FAILURE() << "no dialog appeared";
-            return DialogSeen();
+            return SeenDialog();
         }
-        DialogSeen seen = DescribeDialog(dialog);
+        SeenDialog seen = DescribeDialog(dialog);
         EXPECT_TRUE(AnswerDialog(dialog, answer)) << "the dialog did not close";
         return seen;
     }
@@ -68,28 +69,14 @@ struct RunningSetup {
 // Stops the test when start-up did not give a main window.
 #define ASSERT_RUNNING(setup) ASSERT_NE((setup).mainWindow, nullptr)
 
-void ExpectInformationBox(const DialogSeen& seen, const std::string& text,
-                          const std::string& caption, HWND owner)
+// The car's files as the fixture made them, and no backups of its assets beside them.
+void ExpectTheCarsOwnFiles(const SetupFixture& fixture)
 {
-    EXPECT_FALSE(seen.isFolderDialog) << "a folder dialog instead of \"" << text << "\"";
-    EXPECT_EQ(seen.text, text);
-    EXPECT_EQ(seen.caption, caption);
-    EXPECT_EQ(seen.owner, owner);
-    EXPECT_TRUE(seen.informationIcon);
-    EXPECT_TRUE(seen.okButtonOnly);
-}
-
-Bytes Slice(const Bytes& bytes, std::size_t offset, std::size_t count)
-{
-    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                 bytes.begin() + static_cast<std::ptrdiff_t>(offset + count));
-}
-
-// `target` with `block` written over it at `offset`.
-Bytes Overwritten(Bytes target, std::size_t offset, const Bytes& block)
-{
-    std::copy(block.begin(), block.end(), target.begin() + static_cast<std::ptrdiff_t>(offset));
-    return target;
+    EXPECT_EQ(ReadFileBytes(fixture.globalMemoryFile), fixture.originalGlobal);
+    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "GEOMETRY.BIN"), fixture.originalGeometry);
+    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "TEXTURES.BIN"), fixture.originalTextures);
+    EXPECT_FALSE(FileExists(fixture.carFolder + "GEOMETRY.BIN.BAK"));
+    EXPECT_FALSE(FileExists(fixture.carFolder + "TEXTURES.BIN.BAK"));
 }
 
 RECT Area(int x, int y, int width, int height) { return RECT{x, y, x + width, y + height}; }
@@ -215,7 +202,8 @@ TEST(SetupWindow, RefusedStartShowsTheReasonOverTheWindowAndEnds)
         ASSERT_NE(box, nullptr) << "no message box";
         EXPECT_TRUE(IsWindowVisible(setup.mainWindow)) << "the window is shown before the box";
         EXPECT_EQ(TextOf(setup.Control(kSummary)), "");
-        ExpectInformationBox(DescribeDialog(box), c.text(fixture), c.caption, setup.mainWindow);
+        EXPECT_EQ(DescribeDialog(box),
+                  InformationBox(c.text(fixture), c.caption, setup.mainWindow));
 
         ASSERT_TRUE(AnswerDialog(box, IDOK));
         DWORD exitCode = 1;
@@ -235,43 +223,31 @@ TEST(SetupWindow, InstallThroughTheFolderDialogThenRestoreWithoutIt)
     ClickButton(setup.Control(kInstall));
     HWND dialog = WaitForDialog(setup.process);
     ASSERT_NE(dialog, nullptr) << "no folder dialog";
-    const DialogSeen browse = DescribeDialog(dialog);
+    const SeenDialog browse = DescribeDialog(dialog);
     ASSERT_TRUE(browse.isFolderDialog) << browse.text;
     EXPECT_EQ(browse.owner, setup.mainWindow);
     EXPECT_THAT(browse.labels, testing::Contains("Locate Tarvex:Drovan main folder"));
     ASSERT_TRUE(ChooseFolder(setup.process, dialog, fixture.game.substr(0, fixture.game.size() - 1)));
-    ExpectInformationBox(setup.AnswerNextDialog(), "Mod installed successfully.", "",
-                         setup.mainWindow);
+    EXPECT_EQ(setup.AnswerNextDialog(),
+              InformationBox("Mod installed successfully.", "", setup.mainWindow));
 
-    // The mod's files and record are in the game; the originals are kept beside them.
+    // The mod's files and record are in the game; the originals are kept beside them, the
+    // record with the mod's extra switch 0.
     const std::size_t record = fixture.recordPosition;
-    const Bytes& mod = fixture.modRecord;
-    Bytes installed = Overwritten(fixture.originalGlobal, record + 16, Slice(mod, 0, 64));
-    installed = Overwritten(installed, record + 296, Slice(mod, 64, 6));
-    installed = Overwritten(installed, record + 310, Slice(mod, 70, 6));
-    EXPECT_EQ(ReadFileBytes(fixture.globalMemoryFile), installed);
+    EXPECT_EQ(ReadFileBytes(fixture.globalMemoryFile),
+              WithRecord(fixture.originalGlobal, record, RecordOf(fixture.modRecord), true));
     EXPECT_EQ(ReadFileBytes(fixture.carFolder + "GEOMETRY.BIN"), fixture.modGeometry);
     EXPECT_EQ(ReadFileBytes(fixture.carFolder + "TEXTURES.BIN"), fixture.modTextures);
     EXPECT_EQ(ReadFileBytes(fixture.carFolder + "GEOMETRY.BIN.BAK"), fixture.originalGeometry);
     EXPECT_EQ(ReadFileBytes(fixture.carFolder + "TEXTURES.BIN.BAK"), fixture.originalTextures);
-    Bytes backup = Slice(fixture.originalGlobal, record + 16, 64);
-    const Bytes extraA = Slice(fixture.originalGlobal, record + 296, 6);
-    const Bytes extraB = Slice(fixture.originalGlobal, record + 310, 6);
-    backup.insert(backup.end(), extraA.begin(), extraA.end());
-    backup.insert(backup.end(), extraB.begin(), extraB.end());
-    backup.resize(84, 0); // the mod's extra switch 0, then four zero bytes
-    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "CARSETUP_UNINSTALL"), backup);
+    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "CARSETUP_UNINSTALL"),
+              UninstallBackupBytes(fixture.originalGlobal, record, true, 0));
 
     // The folder is known now: Restore original asks for nothing.
     ClickButton(setup.Control(kRestore));
-    ExpectInformationBox(setup.AnswerNextDialog(), "Mod uninstalled successfully.", "",
-                         setup.mainWindow);
-
-    EXPECT_EQ(ReadFileBytes(fixture.globalMemoryFile), fixture.originalGlobal);
-    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "GEOMETRY.BIN"), fixture.originalGeometry);
-    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "TEXTURES.BIN"), fixture.originalTextures);
-    EXPECT_FALSE(FileExists(fixture.carFolder + "GEOMETRY.BIN.BAK"));
-    EXPECT_FALSE(FileExists(fixture.carFolder + "TEXTURES.BIN.BAK"));
+    EXPECT_EQ(setup.AnswerNextDialog(),
+              InformationBox("Mod uninstalled successfully.", "", setup.mainWindow));
+    ExpectTheCarsOwnFiles(fixture);
     EXPECT_EQ(setup.CloseAndWait(), 0);
 }
 
@@ -286,13 +262,10 @@ TEST(SetupWindow, CancelledFolderDialogChangesNothingAndRestoreAsksAgain)
         SCOPED_TRACE(command);
         ClickButton(setup.Control(command));
         EXPECT_TRUE(setup.AnswerNextDialog(IDCANCEL).isFolderDialog);
-        ExpectInformationBox(setup.AnswerNextDialog(), "Installation canceled.", "",
-                             setup.mainWindow);
+        EXPECT_EQ(setup.AnswerNextDialog(),
+                  InformationBox("Installation canceled.", "", setup.mainWindow));
     }
-    EXPECT_EQ(ReadFileBytes(fixture.globalMemoryFile), fixture.originalGlobal);
-    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "GEOMETRY.BIN"), fixture.originalGeometry);
-    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "TEXTURES.BIN"), fixture.originalTextures);
-    EXPECT_FALSE(FileExists(fixture.carFolder + "GEOMETRY.BIN.BAK"));
+    ExpectTheCarsOwnFiles(fixture);
     EXPECT_FALSE(FileExists(fixture.carFolder + "CARSETUP_UNINSTALL"));
     EXPECT_EQ(setup.CloseAndWait(), 0);
 }
@@ -305,7 +278,7 @@ TEST(SetupWindow, AboutShowsFourLinesWithTheCaptionAbout)
     ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
 
     ClickButton(setup.Control(kAbout));
-    ExpectInformationBox(setup.AnswerNextDialog(), kAboutText, "About", setup.mainWindow);
+    EXPECT_EQ(setup.AnswerNextDialog(), InformationBox(kAboutText, "About", setup.mainWindow));
     EXPECT_TRUE(setup.process.IsRunning());
     EXPECT_EQ(setup.CloseAndWait(), 0);
 }
@@ -340,7 +313,7 @@ TEST(SetupWindow, CommandsFromTheSummaryBoxAndUnknownIdsDoNothing)
     // Commands run in the order posted: had one of them opened anything, that would come
     // before the About box. Its notification code is not looked at either.
     PostMessageA(setup.mainWindow, WM_COMMAND, MAKEWPARAM(kAbout, BN_DOUBLECLICKED), 0);
-    ExpectInformationBox(setup.AnswerNextDialog(), kAboutText, "About", setup.mainWindow);
+    EXPECT_EQ(setup.AnswerNextDialog(), InformationBox(kAboutText, "About", setup.mainWindow));
 
     EXPECT_EQ(TextOf(setup.Control(kSummary)), summary);
     EXPECT_EQ(ReadFileBytes(fixture.carFolder + "GEOMETRY.BIN"), fixture.originalGeometry);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -60,14 +63,76 @@ TEST(CarCatalogue, IsBuiltOnceWhicheverLookupComesFirst)
     EXPECT_STREQ(carCatalogue.rows[92].identifier, "TRAF4DSEDA");
 }
 
-TEST(CarCatalogue, EveryIdentifierFindsItsOwnRow)
+// The length of a text field, or its size when it holds no NUL.
+std::size_t FieldLength(const char (&field)[64])
 {
-    FindCarOffset("");
-    for (const CarEntry& entry : carCatalogue.rows) {
-        SCOPED_TRACE(entry.identifier);
-        EXPECT_EQ(FindCarOffset(entry.identifier), entry.recordOffset);
-        EXPECT_EQ(GetCarDisplayName(entry.identifier), entry.displayName);
+    const void* end = std::memchr(field, '\0', sizeof field);
+    return end == nullptr ? sizeof field
+                          : static_cast<std::size_t>(static_cast<const char*>(end) - field);
+}
+
+TEST(CarCatalogue, IdentifiersAreUnique)
+{
+    // A lookup takes the first row that matches: a second row of the same identifier would
+    // never be found.
+    std::map<std::string, std::size_t> first;
+    const std::vector<CarEntry>& rows = CarCatalogueRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string identifier(rows[i].identifier, FieldLength(rows[i].identifier));
+        const auto added = first.emplace(identifier, i);
+        EXPECT_TRUE(added.second) << "row " << i << " repeats the identifier " << identifier
+                                  << " of row " << added.first->second;
     }
+}
+
+TEST(CarCatalogue, TextsAreWholeInTheirFieldsAndIdentifiersPlainUpperCase)
+{
+    for (const CarEntry& entry : CarCatalogueRows()) {
+        const std::size_t identifier = FieldLength(entry.identifier);
+        SCOPED_TRACE(std::string(entry.identifier, identifier));
+        EXPECT_GE(identifier, 1u);
+        EXPECT_LE(identifier, 63u);
+        for (std::size_t i = 0; i < identifier; ++i) {
+            const char c = entry.identifier[i];
+            EXPECT_TRUE((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) << "byte " << i;
+        }
+        EXPECT_LE(FieldLength(entry.displayName), 63u);
+    }
+}
+
+// FNV-1a, 64 bits.
+void Digest(std::uint64_t& digest, const void* bytes, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        digest = (digest ^ static_cast<const std::uint8_t*>(bytes)[i]) * 1099511628211ull;
+}
+
+// The text of a field and the NUL that ends it.
+void DigestText(std::uint64_t& digest, const char (&field)[64])
+{
+    Digest(digest, field, FieldLength(field));
+    Digest(digest, "", 1);
+}
+
+TEST(CarCatalogue, HoldsTheGamesTableByteForByte)
+{
+    // FNV-1a 64 over every row in order: the identifier, a NUL, the display name (code page
+    // 1252), a NUL, the record offset as 4 little-endian bytes. The constant was computed apart
+    // from this code, by a Python script run once over the 93 rows of the reference car table
+    // that the catalogue was typed from, with the e acute of the two Murcielago names as the
+    // byte 0xE9. A wrong letter, offset or order in any row changes it.
+    constexpr std::uint64_t kTableDigest = 0xFBEB512381B1B021ull;
+    std::uint64_t digest = 14695981039346656037ull;
+    for (const CarEntry& entry : CarCatalogueRows()) {
+        DigestText(digest, entry.identifier);
+        DigestText(digest, entry.displayName);
+        const std::uint32_t offset = static_cast<std::uint32_t>(entry.recordOffset);
+        const std::uint8_t offsetBytes[] = {
+                static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(offset >> 8),
+                static_cast<std::uint8_t>(offset >> 16), static_cast<std::uint8_t>(offset >> 24)};
+        Digest(digest, offsetBytes, sizeof offsetBytes);
+    }
+    EXPECT_EQ(digest, kTableDigest);
 }
 
 } // namespace

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "config/payload_shift.h"
-#include "package/mod_package.h"
 #include "package/mod_state.h"
+#include "tests/package/start_up.h"
 #include "tests/support/dialog_driver.h"
+#include "tests/support/records.h"
 #include "tests/support/scratch.h"
 #include "tools/drovan_writer.h"
 
@@ -35,48 +36,12 @@ Bytes FileWithStream(const Bytes& stream)
     return file;
 }
 
-Bytes Overwritten(Bytes file, std::size_t at, const Bytes& bytes)
-{
-    std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
-    return file;
-}
-
-Bytes Cut(const Bytes& file, std::size_t length)
-{
-    return Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
-}
-
-Bytes Concat(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
 // A record with literal stretches, a run (a near match) and a repeat from 64 bytes back (a
 // far match).
 Bytes RecordLikeData()
 {
     const Bytes head = PatternBytes(40, 9);
-    return Concat(Concat(head, Bytes(24, 0)), Cut(head, 20));
-}
-
-Bytes RecordOf(const CarConfigRecord& record)
-{
-    return Bytes(RecordBytes(record), RecordBytes(record) + kCarConfigRecordSize);
-}
-
-std::string Replace(std::string text, const std::string& path)
-{
-    const std::size_t at = text.find("{path}");
-    return at == std::string::npos ? text : text.replace(at, 6, path);
-}
-
-HWND MakeOwnerWindow()
-{
-    return CreateWindowExA(0, "STATIC", "main", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
-                           nullptr, nullptr);
+    return Join({head, Bytes(24, 0), Slice(head, 0, 20)});
 }
 
 const char* const kCorrupted =
@@ -100,8 +65,8 @@ std::vector<ReadCase> ReadCases()
     const Bytes fakeJdlzHeader = {'J', 'D', 'L', 'Z', 2, 0, 0, 0, 10, 0, 0, 0, 18, 0, 0, 0};
     return {
         {"no file", false, {}, {"Failed to open file: {path}"}, false, {}},
-        {"10 bytes", true, Cut(valid, 10), {kLoadFailure}, false, {}},
-        {"23 bytes", true, Cut(valid, 23), {kLoadFailure}, false, {}},
+        {"10 bytes", true, Slice(valid, 0, 10), {kLoadFailure}, false, {}},
+        {"23 bytes", true, Slice(valid, 0, 23), {kLoadFailure}, false, {}},
         {"wrong magic", true, Overwritten(valid, 3, {0x58}),
          {"blue.drovan:\r\nInvalid file type."}, false, {}},
         {"magic in the wrong byte order", true, Overwritten(valid, 0, {0x47, 0x46, 0x43, 0x43}),
@@ -124,17 +89,17 @@ std::vector<ReadCase> ReadCases()
         {"header bytes 8 to 23 like a JDLZ header", true, Overwritten(valid, 8, fakeJdlzHeader),
          {}, true, RecordLikeData()},
 
-        {"24 bytes: no payload", true, Cut(valid, 24), {kCorrupted}, false, {}},
-        {"25 bytes: one byte of payload", true, Cut(FileWithStream({0x00, 0x00}), 25),
+        {"24 bytes: no payload", true, Slice(valid, 0, 24), {kCorrupted}, false, {}},
+        {"25 bytes: one byte of payload", true, Slice(FileWithStream({0x00, 0x00}), 0, 25),
          {kCorrupted}, false, {}},
         {"a far match at the start", true, FileWithStream({0x01, 0x00, 0x00, 0x00}),
          {kCorrupted}, false, {}},
         {"a stream ending inside a match", true, FileWithStream({0x08, 0x01, 'A', 'B', 'C', 0x02}),
-         {kCorrupted}, false, Text("ABC")},
+         {kCorrupted}, false, BytesOf("ABC")},
 
         {"26 bytes: two flag bytes", true, FileWithStream({0x00, 0x00}), {}, true, {}},
         {"exactly 84 bytes", true, valid, {}, true, RecordLikeData()},
-        {"fewer than 84 bytes", true, FileWithStream(worked), {}, true, Text("ABCABCABCX")},
+        {"fewer than 84 bytes", true, FileWithStream(worked), {}, true, BytesOf("ABCABCABCX")},
         {"more than 84 bytes: a run cut at the end", true, FileWithStream(longRun), {}, true,
          Bytes(84, 'Q')},
         {"more than 84 bytes: literals dropped", true, MakeDrovanFile(PatternBytes(200, 5)), {},
@@ -148,14 +113,13 @@ TEST(ConfigFile, ReadsOrRefusesAsTheFileSays)
 {
     const std::string folder = MakeScratchFolder("mod");
     const std::string path = folder + "blue.drovan";
-    HWND owner = MakeOwnerWindow();
-    ASSERT_NE(owner, nullptr);
+    const OwnerWindow owner;
     for (const ReadCase& c : ReadCases()) {
         for (const std::uint8_t earlier : {std::uint8_t(0x00), std::uint8_t(0xC3)}) {
             SCOPED_TRACE(std::string(c.what) +
                          (earlier == 0 ? ", zero record" : ", filled record"));
             modState = ModState{};
-            modState.ownerWindow = owner;
+            modState.ownerWindow = owner.window;
             modState.modFolder = folder;
             modState.info.settings = "blue";
             Bytes expected = c.produced;
@@ -171,20 +135,12 @@ TEST(ConfigFile, ReadsOrRefusesAsTheFileSays)
 
             std::vector<SeenDialog> boxes;
             for (const char* text : c.boxes)
-                boxes.push_back(InformationBox(Replace(text, path), "", owner));
+                boxes.push_back(InformationBox(Filled(text, {{"{path}", path}}), "", owner.window));
             EXPECT_EQ(dialogs.Seen(), boxes);
-            EXPECT_EQ(RecordOf(modState.carConfig), expected);
+            EXPECT_EQ(BytesOf(modState.carConfig), expected);
         }
     }
-    DestroyWindow(owner);
     RemoveTree(folder);
-}
-
-std::string WindowText(HWND window)
-{
-    char text[1024] = {};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
 }
 
 struct StartCase {
@@ -209,8 +165,9 @@ std::vector<StartCase> StartCases()
          zero},
         {"another version", "blue", "blue.drovan", Overwritten(valid, 4, {2}),
          {"blue.drovan:\r\nUnsupported version: 2"}, false, zero},
-        {"a corrupted stream", "blue", "blue.drovan", Cut(valid, 25), {kCorrupted}, false, zero},
-        {"a file too short for its header", "blue", "blue.drovan", Cut(valid, 10),
+        {"a corrupted stream", "blue", "blue.drovan", Slice(valid, 0, 25), {kCorrupted}, false,
+         zero},
+        {"a file too short for its header", "blue", "blue.drovan", Slice(valid, 0, 10),
          {kLoadFailure}, false, zero},
     };
 }
@@ -234,15 +191,15 @@ TEST(ConfigFile, RefusesAFileTooLargeForMemoryOrForItsLengths)
         SetFileLength(path, huge.length);
 
         modState = ModState{};
-        modState.ownerWindow = MakeOwnerWindow();
+        const OwnerWindow owner;
+        modState.ownerWindow = owner.window;
         modState.modFolder = folder;
         modState.info.settings = "blue";
         DialogDriver dialogs;
         EXPECT_FALSE(ReadCarConfigFile(modState.carConfig));
-        EXPECT_EQ(dialogs.Seen(), std::vector<SeenDialog>{InformationBox(
-                                      huge.message + path, "", modState.ownerWindow)});
+        EXPECT_EQ(dialogs.Seen(),
+                  std::vector<SeenDialog>{InformationBox(huge.message + path, "", owner.window)});
         EXPECT_EQ(modState.carConfig.baseBlock[0], 0);
-        DestroyWindow(modState.ownerWindow);
         DeleteFileA(path.c_str());
     }
 }
@@ -257,20 +214,15 @@ TEST(ConfigFileAtStartUp, FillsTheRecordOrRefusesToStart)
         ModPackageFixture package(ModIniText("CAMARON", "Shadow GT", "Jo", c.settings));
         const std::string path = package.folder + c.fileName;
         WriteFileBytes(path, c.file);
-        HWND window = MakeOwnerWindow();
-        HWND summary = CreateWindowExA(0, "EDIT", "", WS_CHILD | ES_MULTILINE, 0, 0, 90, 90,
-                                       window, nullptr, nullptr, nullptr);
-        DialogDriver dialogs;
+        const StartUpSeen startUp = RunStartUp();
 
-        EXPECT_EQ(LoadModPackage(window, summary), c.started);
-
+        EXPECT_EQ(startUp.started, c.started);
         std::vector<SeenDialog> boxes;
         for (const char* text : c.boxes)
-            boxes.push_back(InformationBox(Replace(text, path), "", window));
-        EXPECT_EQ(dialogs.Seen(), boxes);
-        EXPECT_EQ(RecordOf(modState.carConfig), c.record);
-        EXPECT_EQ(WindowText(summary), c.started ? summaryText : "");
-        DestroyWindow(window);
+            boxes.push_back(InformationBox(Filled(text, {{"{path}", path}}), "", startUp.window));
+        EXPECT_EQ(startUp.dialogs, boxes);
+        EXPECT_EQ(BytesOf(modState.carConfig), c.record);
+        EXPECT_EQ(startUp.summary, c.started ? summaryText : "");
     }
 }
 

@@ -8,19 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/records.h"
+#include "tests/support/test_data.h"
+
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Random(std::size_t count, std::uint32_t seed)
-{
-    Bytes bytes(count);
-    for (std::uint8_t& byte : bytes) {
-        seed = seed * 1664525u + 1013904223u;
-        byte = static_cast<std::uint8_t>(seed >> 24);
-    }
-    return bytes;
-}
 
 Bytes Repeated(const Bytes& block, std::size_t times)
 {
@@ -31,18 +22,6 @@ Bytes Repeated(const Bytes& block, std::size_t times)
     return bytes;
 }
 
-Bytes Concat(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-std::uint32_t ReadLe32(const Bytes& bytes, std::size_t at)
-{
-    return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
-           std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
-}
-
 struct RoundTripCase {
     const char* name;
     Bytes data;
@@ -51,24 +30,24 @@ struct RoundTripCase {
 
 std::vector<RoundTripCase> RoundTripCases()
 {
-    const Bytes block300 = Random(300, 7);
+    const Bytes block300 = RandomBytes(300, 7);
     return {
         {"nothing", {}, 18},
         {"one byte", {42}, 19},
-        {"seven literals", Random(7, 1), 25},
-        {"eight literals: a trailing flags1 byte", Random(8, 2), 27},
-        {"nine literals", Random(9, 3), 28},
-        {"random, no matches to find", Random(5000, 4), 5000 + 5000 / 8 + 20},
+        {"seven literals", RandomBytes(7, 1), 25},
+        {"eight literals: a trailing flags1 byte", RandomBytes(8, 2), 27},
+        {"nine literals", RandomBytes(9, 3), 28},
+        {"random, no matches to find", RandomBytes(5000, 4), 5000 + 5000 / 8 + 20},
         {"a run longer than one near match", Bytes(10000, 'r'), 40},
         {"period 3", Repeated({1, 2, 3}, 3000), 30},
-        {"period 16, the longest near distance", Repeated(Random(16, 5), 500), 60},
-        {"period 17, the shortest far distance", Repeated(Random(17, 6), 500), 700},
+        {"period 16, the longest near distance", Repeated(RandomBytes(16, 5), 500), 60},
+        {"period 17, the shortest far distance", Repeated(RandomBytes(17, 6), 500), 700},
         {"a block repeated at distance 300", Repeated(block300, 20), 300 + 600},
-        {"a block repeated at distance 2064", Repeated(Random(2064, 8), 2),
+        {"a block repeated at distance 2064", Repeated(RandomBytes(2064, 8), 2),
          2064 + 2064 / 8 + 400},
-        {"a block repeated at distance 2065, out of reach", Repeated(Random(2065, 9), 2),
+        {"a block repeated at distance 2065, out of reach", Repeated(RandomBytes(2065, 9), 2),
          2 * 2065 + 2 * 2065 / 8 + 20},
-        {"mixed", Concat(Concat(Random(700, 10), Bytes(5000, 0)), Repeated(block300, 3)), 2000},
+        {"mixed", Join({RandomBytes(700, 10), Bytes(5000, 0), Repeated(block300, 3)}), 2000},
     };
 }
 
@@ -78,15 +57,15 @@ TEST(CompressJdlz, RoundTripsThroughTheDecoder)
         SCOPED_TRACE(c.name);
         const Bytes stream = CompressJdlz(c.data);
         ASSERT_GE(stream.size(), 18u);
-        EXPECT_EQ(ReadLe32(stream, 8), c.data.size());
-        EXPECT_EQ(ReadLe32(stream, 12), stream.size());
+        EXPECT_EQ(LittleEndianAt(stream, 8), c.data.size());
+        EXPECT_EQ(LittleEndianAt(stream, 12), stream.size());
         EXPECT_LE(stream.size(), c.maxStreamSize);
 
         Bytes output(c.data.size() + 16, 0xEE);
         const std::uint32_t result = DecompressJdlz(stream.data(), output.data());
         EXPECT_EQ(result, c.data.empty() ? 0u : c.data.size());
-        EXPECT_EQ(Bytes(output.begin(), output.begin() + std::ptrdiff_t(c.data.size())), c.data);
-        EXPECT_EQ(Bytes(output.end() - 16, output.end()), Bytes(16, 0xEE));
+        EXPECT_EQ(Slice(output, 0, c.data.size()), c.data);
+        EXPECT_EQ(Slice(output, c.data.size(), 16), Bytes(16, 0xEE));
     }
 }
 
@@ -102,32 +81,27 @@ bool ExpandFile(const Bytes& file, CarConfigRecord& record)
                                static_cast<std::uint32_t>(file.size() - kConfigHeaderSize), record);
 }
 
-Bytes RecordOf(const CarConfigRecord& record)
-{
-    return Bytes(RecordBytes(record), RecordBytes(record) + kCarConfigRecordSize);
-}
-
 TEST(MakeDrovanFile, ExpandsThroughTheConfigPayloadPath)
 {
-    const Bytes record = Concat(Random(40, 11), Repeated({0, 0, 0x80, 0x3F}, 11));
+    const Bytes record = Join({RandomBytes(40, 11), Repeated({0, 0, 0x80, 0x3F}, 11)});
     const Bytes file = MakeDrovanFile(record);
-    EXPECT_EQ(Bytes(file.begin(), file.begin() + 8), Bytes({'C', 'C', 'F', 'G', 1, 0, 0, 0}));
+    EXPECT_EQ(Slice(file, 0, 8), Bytes({'C', 'C', 'F', 'G', 1, 0, 0, 0}));
 
     CarConfigRecord expanded{};
     ASSERT_TRUE(ExpandFile(file, expanded));
-    EXPECT_EQ(RecordOf(expanded), record);
+    EXPECT_EQ(BytesOf(expanded), record);
 }
 
 TEST(MakeDrovanFile, ShorterAndLongerData)
 {
-    const Bytes shorter = Random(40, 12);
+    const Bytes shorter = RandomBytes(40, 12);
     CarConfigRecord expanded{};
     ASSERT_TRUE(ExpandFile(MakeDrovanFile(shorter), expanded));
-    EXPECT_EQ(RecordOf(expanded), Concat(shorter, Bytes(44, 0)));
+    EXPECT_EQ(BytesOf(expanded), Join({shorter, Bytes(44, 0)}));
 
-    const Bytes longer = Random(300, 13);
+    const Bytes longer = RandomBytes(300, 13);
     ASSERT_TRUE(ExpandFile(MakeDrovanFile(longer), expanded));
-    EXPECT_EQ(RecordOf(expanded), Bytes(longer.begin(), longer.begin() + 84));
+    EXPECT_EQ(BytesOf(expanded), Slice(longer, 0, 84));
 }
 
 }  // namespace

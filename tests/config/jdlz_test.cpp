@@ -9,46 +9,25 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/support/test_data.h"
 
-using Bytes = std::vector<std::uint8_t>;
+namespace {
 
 constexpr std::uint8_t kUntouched = 0xEE;  // what the output held before the call
 constexpr std::size_t kGuardSize = 32;     // bytes after the output's end that must stay
-
-Bytes Text(const std::string& text)
-{
-    return Bytes(text.begin(), text.end());
-}
 
 Bytes Repeat(std::uint8_t byte, std::size_t count)
 {
     return Bytes(count, byte);
 }
 
-Bytes Join(std::initializer_list<Bytes> parts)
-{
-    Bytes joined;
-    for (const Bytes& part : parts) {
-        joined.insert(joined.end(), part.begin(), part.end());
-    }
-    return joined;
-}
-
-void PutLe32(Bytes& bytes, std::size_t at, std::uint32_t value)
-{
-    for (std::size_t i = 0; i < 4; ++i) {
-        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
-
 // Header and stream in one exact-size heap block, so that AddressSanitizer reports any read
 // at or past offset T.
 Bytes JdlzInput(std::uint32_t outputSize, const Bytes& stream)
 {
-    Bytes input = Join({Text("JDLZ"), {2, 0, 0, 0}, Bytes(8, 0), stream});
-    PutLe32(input, 8, outputSize);
-    PutLe32(input, 12, static_cast<std::uint32_t>(input.size()));
+    Bytes input = Join({BytesOf("JDLZ"), {2, 0, 0, 0}, Bytes(8, 0), stream});
+    PutLittleEndian(input, 8, outputSize);
+    PutLittleEndian(input, 12, static_cast<std::uint32_t>(input.size()));
     return input;
 }
 
@@ -73,8 +52,7 @@ Decoded Decode(const Decoder& decoder, const Bytes& input, std::uint32_t outputS
 {
     Bytes buffer(outputSize + kGuardSize, kUntouched);
     const std::uint32_t result = decoder.decompress(input.data(), buffer.data());
-    return {result, Bytes(buffer.begin(), buffer.begin() + outputSize),
-            Bytes(buffer.begin() + outputSize, buffer.end())};
+    return {result, Slice(buffer, 0, outputSize), Slice(buffer, outputSize, kGuardSize)};
 }
 
 struct StreamCase {
@@ -96,7 +74,7 @@ const Bytes kAbcOneByteMatch = {0x08, 0x01, 'A', 'B', 'C', 0x00, 0x00, 'X'};
 // last two bytes literals.
 Bytes RefillStream(std::uint8_t nextFlags1, std::uint8_t nextFlags2)
 {
-    Bytes stream = Join({{0x00, 0xFF}, Text("ABCDEFGH"), {0x00}, Text("IJKLMNOP"), {0xFF}});
+    Bytes stream = Join({{0x00, 0xFF}, BytesOf("ABCDEFGH"), {0x00}, BytesOf("IJKLMNOP"), {0xFF}});
     for (int i = 0; i < 8; ++i) {
         stream.insert(stream.end(), {0x0F, 0x00});
     }
@@ -114,53 +92,53 @@ Bytes EightMatchesAfterLiteral()
     return Join({stream, {0x01, 0x00, 0x00}});
 }
 
-const Bytes kRefilled = Join({Text("ABCDEFGHIJKLMNOP"), Text("ABCDEFGHIJKLMNOPABCDEFGH")});
+const Bytes kRefilled = Join({BytesOf("ABCDEFGHIJKLMNOP"), BytesOf("ABCDEFGHIJKLMNOPABCDEFGH")});
 
 std::vector<StreamCase> StreamCases()
 {
     return {
-        {"worked stream ABCABCABCX", 10, kAbc, true, Text("ABCABCABCX")},
-        {"output longer than S is cut inside a match", 5, kAbc, true, Text("ABCAB")},
-        {"S = 2: C dropped, match beyond S, X dropped", 2, kAbcOneByteMatch, true, Text("AB")},
+        {"worked stream ABCABCABCX", 10, kAbc, true, BytesOf("ABCABCABCX")},
+        {"output longer than S is cut inside a match", 5, kAbc, true, BytesOf("ABCAB")},
+        {"S = 2: C dropped, match beyond S, X dropped", 2, kAbcOneByteMatch, true, BytesOf("AB")},
         {"S = 0 writes nothing and fails", 0, {0x00, 0x00, 'A', 'B'}, false, {}},
         {"a dropped literal does not advance out", 1, {0x04, 0x01, 'A', 'B', 0x01, 0x00}, false,
-         Text("A")},
+         BytesOf("A")},
         {"fewer bytes than S leave the rest untouched", 12, kAbc, true,
-         Join({Text("ABCABCABCX"), Repeat(kUntouched, 2)})},
+         Join({BytesOf("ABCABCABCX"), Repeat(kUntouched, 2)})},
         {"T = 18: flag bytes only", 4, {0x00, 0x00}, true, Repeat(kUntouched, 4)},
         {"T = 17", 4, {0x00}, false, Repeat(kUntouched, 4)},
         {"T = 16", 4, {}, false, Repeat(kUntouched, 4)},
         {"overlapping near match 00 00 after A", 5, {0x02, 0x01, 'A', 0x00, 0x00}, true,
-         Join({Text("AAAA"), {kUntouched}})},
+         Join({BytesOf("AAAA"), {kUntouched}})},
         {"largest near match F0 FF: L 4098, D 1", 4100, {0x02, 0x01, 'Z', 0xF0, 0xFF}, true,
          Join({Repeat('Z', 4099), {kUntouched}})},
         // F A R, a dot, a near match of 274 dots (10 0F), then far 20 05: L 3, D 278.
         {"far match 20 05: L 3, D 278", 282,
          {0x30, 0x01, 'F', 'A', 'R', '.', 0x10, 0x0F, 0x20, 0x05}, true,
-         Join({Text("FAR"), Repeat('.', 275), Text("FAR"), {kUntouched}})},
+         Join({BytesOf("FAR"), Repeat('.', 275), BytesOf("FAR"), {kUntouched}})},
         // 34 Y (Y, near 00 1E), 2030 X (X, near 70 EA), then far FF FF: L 34, D 2064.
         {"largest far match FF FF: L 34, D 2064", 2099,
          {0x1A, 0x03, 'Y', 0x00, 0x1E, 'X', 0x70, 0xEA, 0xFF, 0xFF}, true,
          Join({Repeat('Y', 34), Repeat('X', 2030), Repeat('Y', 34), {kUntouched}})},
         {"far match while out is 5", 8, {0x20, 0x00, 'a', 'b', 'c', 'd', 'e', 0x00, 0x00}, false,
-         Join({Text("abcde"), Repeat(kUntouched, 3)})},
+         Join({BytesOf("abcde"), Repeat(kUntouched, 3)})},
         {"far match at D = out = 17", 21,
-         Join({{0x00, 0x00}, Text("ABCDEFGH"), {0x00}, Text("IJKLMNOP"), {0x02},
-               Text("Q"), {0x00, 0x00}}),
-         true, Join({Text("ABCDEFGHIJKLMNOPQABC"), {kUntouched}})},
+         Join({{0x00, 0x00}, BytesOf("ABCDEFGH"), {0x00}, BytesOf("IJKLMNOP"), {0x02},
+               BytesOf("Q"), {0x00, 0x00}}),
+         true, Join({BytesOf("ABCDEFGHIJKLMNOPQABC"), {kUntouched}})},
         {"near match with D 2 while out is 1", 4, {0x02, 0x01, 'A', 0x01, 0x00}, false,
-         Join({Text("A"), Repeat(kUntouched, 3)})},
+         Join({BytesOf("A"), Repeat(kUntouched, 3)})},
         {"stream ends after a match's first byte", 4, {0x02, 0x01, 'A', 0x00}, false,
-         Join({Text("A"), Repeat(kUntouched, 3)})},
+         Join({BytesOf("A"), Repeat(kUntouched, 3)})},
         {"refill order: flags1 byte, then flags2 byte", 44, RefillStream(0x01, 0x00), true,
-         Join({kRefilled, Text("HIJ"), {kUntouched}})},
+         Join({kRefilled, BytesOf("HIJ"), {kUntouched}})},
         {"refill order: the same bytes swapped", 44, RefillStream(0x00, 0x01), true,
          Join({kRefilled, {0x00, 0x00}, Repeat(kUntouched, 2)})},
         {"eight literals and the due flags1 byte", 9,
-         Join({{0x00, 0x00}, Text("ABCDEFGH"), {0x00}}), true,
-         Join({Text("ABCDEFGH"), {kUntouched}})},
-        {"eight literals, due flags1 byte missing", 9, Join({{0x00, 0x00}, Text("ABCDEFGH")}),
-         false, Join({Text("ABCDEFGH"), {kUntouched}})},
+         Join({{0x00, 0x00}, BytesOf("ABCDEFGH"), {0x00}}), true,
+         Join({BytesOf("ABCDEFGH"), {kUntouched}})},
+        {"eight literals, due flags1 byte missing", 9, Join({{0x00, 0x00}, BytesOf("ABCDEFGH")}),
+         false, Join({BytesOf("ABCDEFGH"), {kUntouched}})},
         {"eighth match and the due flags2 byte", 26, Join({EightMatchesAfterLiteral(), {0x00}}),
          true, Join({Repeat('A', 25), {kUntouched}})},
         {"eighth match, due flags2 byte missing", 26, EightMatchesAfterLiteral(), false,
@@ -210,8 +188,7 @@ TEST(DecompressJdlz, ChecksOnlyMagicAndFormatByte)
             input[c.offset] = c.value;
             const Decoded decoded = Decode(decoder, input, 10);
             EXPECT_EQ(decoded.result, c.succeeds ? 10u : 0u);
-            EXPECT_EQ(decoded.output,
-                      c.succeeds ? Text("ABCABCABCX") : Repeat(kUntouched, 10));
+            EXPECT_EQ(decoded.output, c.succeeds ? BytesOf("ABCABCABCX") : Repeat(kUntouched, 10));
         }
     }
 }
@@ -221,7 +198,7 @@ TEST(DecompressJdlz, WrongHeaderReadsNoFurther)
 {
     Bytes input = JdlzInput(10, {});
     input[4] = 1;
-    PutLe32(input, 12, 1000);
+    PutLittleEndian(input, 12, 1000);
     for (const Decoder& decoder : kDecoders) {
         SCOPED_TRACE(decoder.name);
         EXPECT_EQ(Decode(decoder, input, 10).output, Repeat(kUntouched, 10));
@@ -263,25 +240,15 @@ TEST(DecompressJdlz, OutputPositionPastSDoesNotWrap)
         SCOPED_TRACE(decoder.name);
         const Decoded decoded = Decode(decoder, input, 1);
         EXPECT_EQ(decoded.result, 1u);
-        EXPECT_EQ(decoded.output, Text("A"));
+        EXPECT_EQ(decoded.output, BytesOf("A"));
         EXPECT_EQ(decoded.guard, Repeat(kUntouched, kGuardSize));
     }
-}
-
-Bytes Random(std::size_t count, std::uint32_t seed)
-{
-    Bytes bytes(count);
-    for (std::uint8_t& byte : bytes) {
-        seed = seed * 1664525u + 1013904223u;
-        byte = static_cast<std::uint8_t>(seed >> 24);
-    }
-    return bytes;
 }
 
 // `period` random bytes repeated up to `count` bytes.
 Bytes Periodic(std::size_t period, std::size_t count)
 {
-    const Bytes pattern = Random(period, static_cast<std::uint32_t>(period));
+    const Bytes pattern = RandomBytes(period, static_cast<std::uint32_t>(period));
     Bytes bytes(count);
     for (std::size_t i = 0; i < count; ++i) {
         bytes[i] = pattern[i % period];
@@ -293,10 +260,10 @@ Bytes Periodic(std::size_t period, std::size_t count)
 // followed by a match of the first five bytes.
 Bytes LiteralRuns()
 {
-    Bytes bytes = Random(20, 99);
+    Bytes bytes = RandomBytes(20, 99);
     const Bytes head(bytes.begin(), bytes.begin() + 5);
     for (std::uint32_t run = 1; run <= 17; ++run) {
-        bytes = Join({bytes, Random(run, 200 + run), head});
+        bytes = Join({bytes, RandomBytes(run, 200 + run), head});
     }
     return bytes;
 }
@@ -310,7 +277,7 @@ struct EdgeStream {
 EdgeStream Compressed(const Bytes& data)
 {
     const Bytes input = CompressJdlz(data);
-    return {static_cast<std::uint32_t>(data.size()), Bytes(input.begin() + 16, input.end())};
+    return {static_cast<std::uint32_t>(data.size()), Slice(input, 16, input.size() - 16)};
 }
 
 std::vector<EdgeStream> EdgeStreams()
@@ -369,7 +336,7 @@ TEST(DecompressJdlz, MatchesTheReferenceOnEveryPrefix)
 {
     for (const EdgeStream& edge : EdgeStreams()) {
         for (std::size_t end = 0; end <= edge.stream.size(); ++end) {
-            const Bytes prefix(edge.stream.begin(), edge.stream.begin() + std::ptrdiff_t(end));
+            const Bytes prefix = Slice(edge.stream, 0, end);
             for (std::uint32_t outputSize : OutputSizes(edge.dataSize)) {
                 if (!DecodesLikeTheReference(JdlzInput(outputSize, prefix), outputSize)) {
                     return;

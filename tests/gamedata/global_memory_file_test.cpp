@@ -7,24 +7,12 @@
 #include <vector>
 
 #include "package/mod_state.h"
-#include "tests/gamedata/game_fixture.h"
 #include "tests/support/dialog_driver.h"
-#include "tests/support/scratch.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 
 const char kUnsupported[] = "Unsupported GlobalMemoryFile.bin file!\r\nReport this to author.";
-
-Bytes BytesOf(const CarConfigRecord& record)
-{
-    return Bytes(RecordBytes(record), RecordBytes(record) + kCarConfigRecordSize);
-}
-
-Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t to)
-{
-    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                 bytes.begin() + static_cast<std::ptrdiff_t>(to));
-}
 
 CarConfigRecord FilledRecord(std::uint8_t value)
 {
@@ -71,10 +59,8 @@ TEST_F(RecordAccessTest, CamaronBlocksFollowAMarkerAtTheStart)
 
     CarConfigRecord read = FilledRecord(0xEE);
     ASSERT_TRUE(ReadCarRecord(place, read, kAllRecordBlocks));
-    Bytes expectedRead = Slice(file, 3168, 3232);
-    for (const Bytes& part : {Slice(file, 3448, 3454), Slice(file, 3462, 3468), Bytes(8, 0xEE)})
-        expectedRead.insert(expectedRead.end(), part.begin(), part.end());
-    EXPECT_EQ(BytesOf(read), expectedRead);
+    EXPECT_EQ(BytesOf(read), Join({Slice(file, 3168, 64), Slice(file, 3448, 6),
+                                   Slice(file, 3462, 6), Bytes(8, 0xEE)}));
 
     const CarConfigRecord written = PatternRecord(50, 0);
     ASSERT_TRUE(WriteCarRecord(place, written, kAllRecordBlocks));

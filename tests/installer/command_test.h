@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "package/mod_state.h"
-#include "tests/gamedata/game_fixture.h"
 #include "tests/support/dialog_driver.h"
-#include "tests/support/scratch.h"
+#include "tests/support/game_fixture.h"
 
 // The files of the game folder, by their paths below it.
 const char kGlobalMemory[] = "GLOBAL\\GLOBALMEMORYFILE.BIN";
@@ -52,6 +51,14 @@ protected:
     }
     // The folder dialog answered with the game folder (given without its final "\").
     void ChooseGameFolder() { driver.ChooseFolder(game.folder.substr(0, game.folder.size() - 1)); }
+    // A mod without configuration, over a global memory file without a marker: the scan would
+    // refuse that file, so a command that passes never loaded it.
+    void UseModWithoutConfiguration()
+    {
+        modState.hasConfig = false;
+        WriteFileBytes(Path(kGlobalMemory), PatternBytes(4000, 9));
+        original = GameFiles();
+    }
 
     std::string Path(const char* relative) const { return game.folder + relative; }
     FolderFiles GameFiles() const { return ReadFolderFiles(game.folder); }

@@ -71,13 +71,8 @@ TEST_F(InstallTest, WithTheSwitchOffOnlyTheBaseBlockIsWrittenButAllBlocksAreSave
 
     const Bytes& global = original[kGlobalMemory];
     const std::size_t position = Position();
-    const auto at = [&](std::size_t offset) {
-        return global.begin() + static_cast<std::ptrdiff_t>(position + offset);
-    };
-    Bytes backup(at(16), at(80));
-    backup.insert(backup.end(), at(296), at(302));
-    backup.insert(backup.end(), at(310), at(316));
-    backup.resize(kCarConfigRecordSize, 0);
+    const Bytes backup = Join({Slice(global, position + 16, 64), Slice(global, position + 296, 6),
+                               Slice(global, position + 310, 6), Bytes(8, 0)});
     const FolderFiles files = GameFiles();
     EXPECT_EQ(files.at(kUninstallBackup), backup);
     EXPECT_EQ(files.at(kGlobalMemory), WithRecord(global, position, modState.carConfig, false));
@@ -86,10 +81,7 @@ TEST_F(InstallTest, WithTheSwitchOffOnlyTheBaseBlockIsWrittenButAllBlocksAreSave
 
 TEST_F(InstallTest, AModWithoutConfigurationLeavesTheGlobalMemoryFileAlone)
 {
-    // A file without a marker shows that it is never loaded: the scan would refuse it.
-    modState.hasConfig = false;
-    WriteFileBytes(Path(kGlobalMemory), PatternBytes(4000, 9));
-    original = GameFiles();
+    UseModWithoutConfiguration();
     ChooseGameFolder();
 
     EXPECT_TRUE(InstallMod());
@@ -163,8 +155,7 @@ TEST_F(InstallTest, TheSavedRecordIsKeptOnlyOverAnInstallNotRestored)
         if (keep.texturesBackup)
             WriteFileBytes(Path(kTexturesBackup), oldTextures);
         if (keep.uninstallSize > 0)
-            WriteFileBytes(Path(kUninstallBackup), Bytes(stale.begin(), stale.begin() +
-                                                         static_cast<std::ptrdiff_t>(keep.uninstallSize)));
+            WriteFileBytes(Path(kUninstallBackup), Slice(stale, 0, keep.uninstallSize));
         const FolderFiles before = GameFiles();
         ChooseGameFolder();
 
@@ -189,17 +180,16 @@ TEST_F(InstallTest, ASavedRecordOfTheBaseBlockAloneGainsTheCarsExtraBlocks)
     // never wrote the extra blocks, so the game still holds the car's own, and a mod that
     // writes them must not lose them.
     const Bytes& global = original[kGlobalMemory];
-    Bytes legacy = UninstallBackupBytes(PatternBytes(8192, 35), Position(), false, -1);
+    const Bytes legacy = UninstallBackupBytes(PatternBytes(8192, 35), Position(), false, -1);
     WriteFileBytes(Path(kUninstallBackup), legacy);
     WriteFileBytes(Path(kGeometryBackup), OriginalGeometry());
     WriteFileBytes(Path(kTexturesBackup), OriginalTextures());
     ChooseGameFolder();
 
     EXPECT_TRUE(InstallMod());
-    Bytes upgraded = legacy;
+    // The car's extra blocks come in, and the mod's switch, 0.
     const Bytes extras = UninstallBackupBytes(global, Position(), true, 0);
-    std::copy(extras.begin() + 64, extras.begin() + 76, upgraded.begin() + 64);
-    upgraded[76] = upgraded[77] = upgraded[78] = upgraded[79] = 0; // the mod's switch, 0
+    const Bytes upgraded = WithSwitch(Overwritten(legacy, 64, Slice(extras, 64, 12)), 0);
     EXPECT_EQ(GameFiles().at(kUninstallBackup), upgraded);
 }
 
@@ -253,9 +243,7 @@ TEST_F(InstallTest, TheRecordIsCheckedBeforeAnythingChanges)
                     owner.window);
             break;
         case Change::ShortFile:
-            WriteFileBytes(global, Bytes(original[kGlobalMemory].begin(),
-                                         original[kGlobalMemory].begin() +
-                                                 static_cast<std::ptrdiff_t>(Position() + 315)));
+            WriteFileBytes(global, Slice(original[kGlobalMemory], 0, Position() + 315));
             refusal = Box("Record of car CAMARON lies beyond the end of file: " + global);
             break;
         case Change::ReadOnly:

@@ -116,10 +116,7 @@ TEST_F(RestoreTest, ASecondRestoreWritesTheRecordAgainAndStopsAtTheMissingBackup
 
 TEST_F(RestoreTest, AModWithoutConfigurationMovesOnlyTheAssetsBack)
 {
-    // A file without a marker shows that it is never loaded.
-    modState.hasConfig = false;
-    WriteFileBytes(Path(kGlobalMemory), PatternBytes(4000, 9));
-    original = GameFiles();
+    UseModWithoutConfiguration();
     Install();
 
     EXPECT_TRUE(RestoreOriginal());

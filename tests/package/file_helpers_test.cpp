@@ -23,20 +23,19 @@ protected:
 
 TEST_F(FileHelpers, RequireFileNamesTheMissingFileInFull)
 {
-    modState.ownerWindow = CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 0, 0, 10, 10, nullptr,
-                                           nullptr, nullptr, nullptr);
+    const OwnerWindow owner;
+    modState.ownerWindow = owner.window;
     DialogDriver dialogs;
     const std::string missing = folder + "MOD\\README.TXT";
     EXPECT_FALSE(RequireFile(missing));
     ASSERT_EQ(dialogs.Seen().size(), 1u);
     EXPECT_EQ(dialogs.Seen()[0],
-              InformationBox("Failed to open file: " + missing, "", modState.ownerWindow));
+              InformationBox("Failed to open file: " + missing, "", owner.window));
 
     dialogs.Clear();
     WriteFileBytes(folder + "empty", {});
     EXPECT_TRUE(RequireFile(folder + "empty"));
     EXPECT_TRUE(dialogs.Seen().empty());
-    DestroyWindow(modState.ownerWindow);
 }
 
 TEST_F(FileHelpers, CanOpenFileIsFalseForMissingFilesAndFolders)
@@ -180,23 +179,22 @@ TEST_F(FileHelpers, BrowseForGameFolderGivesTheChosenFolderWithABackslash)
 {
     const std::string racing = folder + "Racing";
     MakeFolder(racing);
-    HWND owner = CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                 nullptr, nullptr);
+    const OwnerWindow owner;
     DialogDriver dialogs;
     dialogs.CancelFolder();
     dialogs.ChooseFolder(racing);
     dialogs.ChooseFolder("C:\\");
 
-    EXPECT_EQ(BrowseForGameFolder(owner, "Locate Tarvex:Drovan main folder", 0), "");
-    EXPECT_EQ(BrowseForGameFolder(owner, "Locate Tarvex:Drovan main folder", 0), racing + "\\");
-    EXPECT_EQ(BrowseForGameFolder(owner, "Locate Tarvex:Drovan main folder", 0), "C:\\\\");
+    EXPECT_EQ(BrowseForGameFolder(owner.window, "Locate Tarvex:Drovan main folder", 0), "");
+    EXPECT_EQ(BrowseForGameFolder(owner.window, "Locate Tarvex:Drovan main folder", 0),
+              racing + "\\");
+    EXPECT_EQ(BrowseForGameFolder(owner.window, "Locate Tarvex:Drovan main folder", 0), "C:\\\\");
 
     ASSERT_EQ(dialogs.Seen().size(), 3u);
     for (const SeenDialog& dialog : dialogs.Seen()) {
         EXPECT_TRUE(dialog.isFolderDialog);
-        EXPECT_EQ(dialog.owner, owner);
+        EXPECT_EQ(dialog.owner, owner.window);
     }
-    DestroyWindow(owner);
 }
 
 TEST_F(FileHelpers, BrowseForGameFolderRefusesANameOutsideTheCodePage)
@@ -205,8 +203,7 @@ TEST_F(FileHelpers, BrowseForGameFolderRefusesANameOutsideTheCodePage)
     MakeFolder(folder + "Game");
     const std::wstring wideFolder = WideOf(folder);
     const std::wstring names[] = {L"\xFF27\xFF41\xFF4D\xFF45", L"\x0418\x0433\x0440\x0430"};
-    HWND owner = CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                 nullptr, nullptr);
+    const OwnerWindow owner;
     for (const std::wstring& name : names) {
         const std::wstring chosen = wideFolder + name;
         SCOPED_TRACE(name.size());
@@ -214,16 +211,15 @@ TEST_F(FileHelpers, BrowseForGameFolderRefusesANameOutsideTheCodePage)
         DialogDriver dialogs;
         dialogs.ChooseFolder(chosen);
 
-        EXPECT_EQ(BrowseForGameFolder(owner, "Locate Tarvex:Drovan main folder", 0), "");
+        EXPECT_EQ(BrowseForGameFolder(owner.window, "Locate Tarvex:Drovan main folder", 0), "");
         ASSERT_EQ(dialogs.Seen().size(), 2u);
         EXPECT_TRUE(dialogs.Seen()[0].isFolderDialog);
         EXPECT_EQ(dialogs.Seen()[1].wideText,
                   L"Cannot use the folder: " + chosen +
                           L"\r\nIts name holds characters that this program cannot use.");
-        EXPECT_EQ(dialogs.Seen()[1].owner, owner);
+        EXPECT_EQ(dialogs.Seen()[1].owner, owner.window);
         EXPECT_TRUE(dialogs.Seen()[1].informationIcon);
     }
-    DestroyWindow(owner);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "package/mod_state.h"
+#include "tests/package/start_up.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/scratch.h"
 
@@ -124,19 +125,6 @@ std::vector<StartCase> StartCases()
     };
 }
 
-std::string Replace(std::string text, const std::string& modFolder)
-{
-    const std::size_t at = text.find("{mod}");
-    return at == std::string::npos ? text : text.replace(at, 5, modFolder);
-}
-
-std::string WindowText(HWND window)
-{
-    char text[1024] = {};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
 TEST(LoadModPackage, RefusesOrStartsAsTheModPackageSays)
 {
     for (const StartCase& c : StartCases()) {
@@ -145,25 +133,20 @@ TEST(LoadModPackage, RefusesOrStartsAsTheModPackageSays)
         ModPackageFixture package(c.modIni);
         for (const char* name : c.missingFiles)
             ASSERT_TRUE(DeleteFileA((package.folder + name).c_str()));
-        HWND window = CreateWindowExA(0, "STATIC", "main", WS_POPUP, 0, 0, 100, 100, nullptr,
-                                      nullptr, nullptr, nullptr);
-        HWND summary = CreateWindowExA(0, "EDIT", "", WS_CHILD | ES_MULTILINE, 0, 0, 90, 90,
-                                       window, nullptr, nullptr, nullptr);
-        DialogDriver dialogs;
+        const StartUpSeen startUp = RunStartUp();
 
-        EXPECT_EQ(LoadModPackage(window, summary), c.started);
-
+        EXPECT_EQ(startUp.started, c.started);
         std::vector<SeenDialog> expected;
         for (const Box& box : c.boxes)
-            expected.push_back(InformationBox(Replace(box.text, package.folder), box.caption, window));
-        EXPECT_EQ(dialogs.Seen(), expected);
-        EXPECT_EQ(modState.ownerWindow, window);
+            expected.push_back(InformationBox(Filled(box.text, {{"{mod}", package.folder}}),
+                                              box.caption, startUp.window));
+        EXPECT_EQ(startUp.dialogs, expected);
+        EXPECT_EQ(modState.ownerWindow, startUp.window);
         EXPECT_EQ(modState.modFolder, TestProgramFolder() + "MOD\\");
-        EXPECT_EQ(WindowText(summary), c.started ? c.summary : "");
+        EXPECT_EQ(startUp.summary, c.started ? c.summary : "");
         if (c.started) {
             EXPECT_EQ(modState.hasConfig, c.hasConfig);
         }
-        DestroyWindow(window);
     }
 }
 

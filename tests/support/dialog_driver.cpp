@@ -3,10 +3,12 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
-#include <ostream>
 
 #include "tests/support/scratch.h"
+#include "tests/support/window_text.h"
 
 namespace {
 
@@ -15,63 +17,10 @@ std::deque<std::wstring> pendingFolders; // chosen by FolderTimer once the dialo
 const UINT_PTR kFolderTimer = 0x5E7;
 std::vector<HWND> answeredDialogs; // activation can repeat; each dialog is answered once
 
-std::string ClassOf(HWND window)
-{
-    char name[256] = {};
-    GetClassNameA(window, name, sizeof name);
-    return name;
-}
-
-std::string TextOf(HWND window)
-{
-    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
-    GetWindowTextA(window, &text[0], static_cast<int>(text.size()));
-    text.resize(text.size() - 1);
-    return text;
-}
-
-BOOL CALLBACK CollectChild(HWND child, LPARAM list)
-{
-    reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-    return TRUE;
-}
-
-std::vector<HWND> ChildrenOf(HWND window)
-{
-    std::vector<HWND> children;
-    EnumChildWindows(window, CollectChild, reinterpret_cast<LPARAM>(&children));
-    return children;
-}
-
-void Describe(HWND dialog, SeenDialog& seen)
-{
-    const HICON information = LoadIconA(nullptr, MAKEINTRESOURCEA(32516)); // IDI_INFORMATION
-    std::vector<int> buttonIds;
-    for (HWND child : ChildrenOf(dialog)) {
-        const std::string childClass = ClassOf(child);
-        if (childClass == "SysTreeView32")
-            seen.isFolderDialog = true;
-        else if (childClass == "Button" && (GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE) != 0)
-            buttonIds.push_back(GetDlgCtrlID(child));
-        else if (childClass == "Static" && (GetWindowLongA(child, GWL_STYLE) & SS_ICON) != 0)
-            seen.informationIcon = seen.informationIcon ||
-                reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0)) == information;
-    }
-    seen.okButtonOnly = buttonIds.size() == 1 && buttonIds[0] == IDOK;
-    if (!seen.isFolderDialog) {
-        char text[8192] = {};
-        GetDlgItemTextA(dialog, 0xFFFF, text, sizeof text);
-        seen.text = text;
-        wchar_t wideText[8192] = {};
-        GetDlgItemTextW(dialog, 0xFFFF, wideText, 8192);
-        seen.wideText = wideText;
-    }
-}
-
 // The text of the folder dialog's selected tree item.
 std::wstring SelectedFolderName(HWND dialog)
 {
-    for (HWND child : ChildrenOf(dialog)) {
+    for (HWND child : Descendants(dialog)) {
         if (ClassOf(child) != "SysTreeView32")
             continue;
         wchar_t text[MAX_PATH] = {};
@@ -158,11 +107,7 @@ LRESULT CALLBACK DialogDriver::CbtProc(int code, WPARAM wParam, LPARAM lParam)
 
 void DialogDriver::Answer(HWND dialog)
 {
-    SeenDialog seen;
-    seen.className = ClassOf(dialog);
-    seen.caption = TextOf(dialog);
-    seen.owner = GetWindow(dialog, GW_OWNER);
-    Describe(dialog, seen);
+    const SeenDialog seen = DescribeDialog(dialog);
     seen_.push_back(seen);
 
     if (!seen.isFolderDialog) {
@@ -182,30 +127,11 @@ void DialogDriver::Answer(HWND dialog)
     SetTimer(dialog, kFolderTimer, 100, FolderTimer);
 }
 
-SeenDialog InformationBox(const std::string& text, const std::string& caption, HWND owner)
+OwnerWindow::OwnerWindow()
+    : window(CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
+                             GetModuleHandleA(nullptr), nullptr))
 {
-    SeenDialog box;
-    box.className = "#32770";
-    box.caption = caption;
-    box.text = text;
-    box.owner = owner;
-    box.informationIcon = true;
-    box.okButtonOnly = true;
-    return box;
+    EXPECT_NE(window, nullptr);
 }
 
-bool operator==(const SeenDialog& a, const SeenDialog& b)
-{
-    return a.className == b.className && a.caption == b.caption && a.text == b.text &&
-           a.owner == b.owner && a.informationIcon == b.informationIcon &&
-           a.okButtonOnly == b.okButtonOnly && a.isFolderDialog == b.isFolderDialog;
-}
-
-void PrintTo(const SeenDialog& dialog, std::ostream* out)
-{
-    *out << (dialog.isFolderDialog ? "folder dialog" : "message box") << " class \""
-         << dialog.className << "\" caption \"" << dialog.caption << "\" text \"" << dialog.text
-         << "\" owner " << static_cast<const void*>(dialog.owner)
-         << (dialog.informationIcon ? " information icon" : " no information icon")
-         << (dialog.okButtonOnly ? " OK only" : " other buttons");
-}
+OwnerWindow::~OwnerWindow() { DestroyWindow(window); }

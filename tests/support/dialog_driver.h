@@ -6,17 +6,7 @@
 #include <string>
 #include <vector>
 
-// One modal dialog that the code under test opened on this thread.
-struct SeenDialog {
-    std::string className;      // "#32770" for message boxes and the folder dialog
-    std::string caption;        // title bar text
-    std::string text;           // a message box's text (empty for other dialogs)
-    std::wstring wideText;      // the same, in full where the code page cannot hold it
-    HWND owner = nullptr;       // GetWindow(GW_OWNER)
-    bool informationIcon = false; // shows the system's information icon
-    bool okButtonOnly = false;  // exactly one button, and it is IDOK
-    bool isFolderDialog = false;
-};
+#include "tests/support/seen_dialog.h"
 
 // Watches the dialogs that this thread opens, with a thread-local CBT hook, records them
 // and answers them: every message box with OK, every folder dialog with the next queued
@@ -49,9 +39,13 @@ private:
     std::vector<SeenDialog> seen_;
 };
 
-// A message box as ShowMessage shows it, for comparing with Seen().
-SeenDialog InformationBox(const std::string& text, const std::string& caption, HWND owner);
+// A hidden top-level window to own the message boxes, so that a box shown with it as owner
+// can be told from one shown without an owner.
+struct OwnerWindow {
+    OwnerWindow();
+    ~OwnerWindow();
+    OwnerWindow(const OwnerWindow&) = delete;
+    OwnerWindow& operator=(const OwnerWindow&) = delete;
 
-// gtest printing and comparison of SeenDialog.
-bool operator==(const SeenDialog& a, const SeenDialog& b);
-void PrintTo(const SeenDialog& dialog, std::ostream* out);
+    HWND window = nullptr;
+};

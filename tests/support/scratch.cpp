@@ -183,12 +183,15 @@ bool IsReadOnly(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-Bytes PatternBytes(std::size_t size, std::uint8_t seed)
+std::string WindowsPathOf(const std::string& buildPath)
 {
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<std::uint8_t>(seed * 31u + i * 7u + (i >> 8));
-    return bytes;
+    std::string path = buildPath;
+    if (!path.empty() && path[0] == '/')
+        path = "Z:" + path;
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
 }
 
 ModPackageFixture::ModPackageFixture(const std::string& modIni)

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
-using Bytes = std::vector<std::uint8_t>;
+#include "tests/support/test_data.h"
 
 // A fresh, empty folder C:\setup-tests\<program>\<name>\ (ending with "\"). On the C: drive
 // because Wine's folder dialog can select only C:\ paths.
@@ -29,8 +27,9 @@ std::wstring WideOf(const std::string& text);
 void SetReadOnly(const std::string& path, bool readOnly);
 bool IsReadOnly(const std::string& path);
 
-// Bytes of a counting pattern, different for each seed, for telling files apart.
-Bytes PatternBytes(std::size_t size, std::uint8_t seed);
+// A path that the build passed as the build machine wrote it, as a Windows path: under Wine
+// a Unix path /x/y is Z:\x\y.
+std::string WindowsPathOf(const std::string& buildPath);
 
 // The mod package folder MOD\ beside the test program, with the five package files and a
 // MOD.INI of the given text: GEOMETRY.BIN is PatternBytes(1000, 1), TEXTURES.BIN

@@ -15,45 +15,6 @@
 
 namespace {
 
-std::string Lines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
-// `text` with every "{key}" replaced by its value.
-std::string Filled(std::string text, const std::vector<std::pair<std::string, std::string>>& values)
-{
-    for (const auto& value : values)
-        for (std::size_t at; (at = text.find(value.first)) != std::string::npos;)
-            text.replace(at, value.first.size(), value.second);
-    return text;
-}
-
-Bytes Slice(const Bytes& bytes, std::size_t at, std::size_t count)
-{
-    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                 bytes.begin() + static_cast<std::ptrdiff_t>(at + count));
-}
-
-Bytes Concat(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-// The car's three blocks as the game file holds them at the record position.
-Bytes GameBlocks(const GameFixture& game)
-{
-    const std::size_t at = game.recordPosition;
-    return Concat(Concat(Slice(game.global, at + 16, 64), Slice(game.global, at + 296, 6)),
-                  Slice(game.global, at + 310, 6));
-}
-
-Bytes ModRecord() { return WithSwitch(Concat(Random(76, 5), Bytes(8, 0)), 0); }
-
 TEST(CarsetupTool, AnswersHelpAndRefusesCommandLinesItDoesNotTake)
 {
     struct Case {
@@ -117,7 +78,7 @@ TEST(CarsetupTool, PackAndUnpackGiveBackEveryRecord)
     const std::string folder = ToolScratch("pack-unpack");
     std::vector<Bytes> records = {Bytes(84, 0), Bytes(84, 0xFF), WithSwitch(Bytes(84, 0x3F), -1)};
     for (std::uint32_t seed = 1; seed <= 40; ++seed)
-        records.push_back(Random(84, seed));
+        records.push_back(RandomBytes(84, seed));
     for (std::size_t i = 0; i < records.size(); ++i) {
         SCOPED_TRACE("record " + std::to_string(i));
         PutFile(folder + "in.record", records[i]);
@@ -136,7 +97,7 @@ TEST(CarsetupTool, PackTakesOnlyARecordOfEightyFourBytes)
     const std::string folder = ToolScratch("pack-sizes");
     for (std::size_t size : {0u, 83u, 85u}) {
         SCOPED_TRACE(size);
-        PutFile(folder + "odd.record", Random(size, 3));
+        PutFile(folder + "odd.record", RandomBytes(size, 3));
         const ToolRun run = RunTool({"pack", folder + "odd.record", folder + "odd.drovan"});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, folder + "odd.record: error: not a record: a record has exactly 84 "
@@ -154,11 +115,6 @@ TEST(CarsetupTool, UnpackReportsTheReadersFailuresInItsWords)
     const std::string folder = ToolScratch("unpack-faults");
     const std::string path = folder + "blue.drovan";
     const Bytes valid = MakeDrovanFile(ModRecord());
-    const auto overwritten = [&](std::size_t at, const Bytes& bytes) {
-        Bytes file = valid;
-        std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
-        return file;
-    };
     struct Case {
         const char* what;
         bool exists;
@@ -169,9 +125,11 @@ TEST(CarsetupTool, UnpackReportsTheReadersFailuresInItsWords)
     const Case cases[] = {
             {"no file", false, {}, 0, "Failed to open file: {path}"},
             {"10 bytes", true, Slice(valid, 0, 10), 0, "Failed to load data from file: {path}"},
-            {"another magic", true, overwritten(3, {'X'}), 0, "blue.drovan:\n    Invalid file type."},
-            {"version 2", true, overwritten(4, {2}), 0, "blue.drovan:\n    Unsupported version: 2"},
-            {"version FF FF FF FF", true, overwritten(4, {0xFF, 0xFF, 0xFF, 0xFF}), 0,
+            {"another magic", true, Overwritten(valid, 3, {'X'}), 0,
+             "blue.drovan:\n    Invalid file type."},
+            {"version 2", true, Overwritten(valid, 4, {2}), 0,
+             "blue.drovan:\n    Unsupported version: 2"},
+            {"version FF FF FF FF", true, Overwritten(valid, 4, {0xFF, 0xFF, 0xFF, 0xFF}), 0,
              "blue.drovan:\n    Unsupported version: 4294967295"},
             {"no payload", true, Slice(valid, 0, 24), 0,
              "Failed to process configuration data. Configuration file corrupted."},
@@ -196,19 +154,19 @@ TEST(CarsetupTool, UnpackReportsTheReadersFailuresInItsWords)
 TEST(CarsetupTool, UnpackWarnsOfAStreamShorterThanARecord)
 {
     const std::string folder = ToolScratch("unpack-short");
-    PutFile(folder + "short.drovan", MakeDrovanFile(Pattern(40, 3)));
+    PutFile(folder + "short.drovan", MakeDrovanFile(PatternBytes(40, 3)));
     const ToolRun run = RunTool({"unpack", folder + "short.drovan", folder + "out.record"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, folder + "short.drovan: warning: its stream yields 40 of the record's 84 "
                                 "bytes; setup.exe keeps bytes 40..83 zero and would install them so\n");
-    EXPECT_EQ(FileBytes(folder + "out.record"), Concat(Pattern(40, 3), Bytes(44, 0)));
+    EXPECT_EQ(FileBytes(folder + "out.record"), Join({PatternBytes(40, 3), Bytes(44, 0)}));
 }
 
 TEST(CarsetupTool, ExtractsTheRecordAsInstallFindsIt)
 {
     const std::string folder = ToolScratch("extract");
     const GameFixture game = MakeGame(folder + "game" + kSep, "MURCIELAGO");
-    const Bytes blocks = GameBlocks(game);
+    const Bytes record = GameRecord(game);
     struct Case {
         std::vector<std::string> option;
         std::int32_t extraSwitch;
@@ -221,14 +179,14 @@ TEST(CarsetupTool, ExtractsTheRecordAsInstallFindsIt)
         const ToolRun run = RunTool(arguments);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
-        EXPECT_EQ(FileBytes(folder + "car.record"), WithSwitch(Concat(blocks, Bytes(8, 0)), c.extraSwitch));
+        EXPECT_EQ(FileBytes(folder + "car.record"), WithSwitch(record, c.extraSwitch));
     }
     // The game folder without its final separator, and GLOBAL spelt as Windows would take it.
     std::filesystem::rename(game.folder + "GLOBAL", game.folder + "Global");
     const ToolRun run = RunTool({"extract", game.folder.substr(0, game.folder.size() - 1),
                                  "MURCIELAGO", folder + "again.record"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(FileBytes(folder + "again.record"), WithSwitch(Concat(blocks, Bytes(8, 0)), 0));
+    EXPECT_EQ(FileBytes(folder + "again.record"), record);
 }
 
 TEST(CarsetupTool, ExtractReportsWhatStopsItInInstallsWords)
@@ -244,13 +202,16 @@ TEST(CarsetupTool, ExtractReportsWhatStopsItInInstallsWords)
             {"no global memory file", "MURCIELAGO",
              [](const GameFixture& g) { std::filesystem::remove(g.globalMemoryFile); },
              "Failed to open file: {file}"},
-            {"an empty file", "MURCIELAGO", [](const GameFixture& g) { PutFile(g.globalMemoryFile, {}); },
+            {"an empty file", "MURCIELAGO",
+             [](const GameFixture& g) { PutFile(g.globalMemoryFile, {}); },
              "Failed to load data from: {file}"},
             {"no marker", "MURCIELAGO",
-             [](const GameFixture& g) { PutFile(g.globalMemoryFile, Pattern(9000, 9)); },
+             [](const GameFixture& g) { PutFile(g.globalMemoryFile, PatternBytes(9000, 9)); },
              "Unsupported GlobalMemoryFile.bin file!\n    Report this to author."},
             {"a record past the end", "MURCIELAGO",
-             [](const GameFixture& g) { PutFile(g.globalMemoryFile, Slice(g.global, 0, g.recordPosition + 315)); },
+             [](const GameFixture& g) {
+                 PutFile(g.globalMemoryFile, Slice(g.global, 0, g.recordPosition + 315));
+             },
              "Record of car MURCIELAGO lies beyond the end of file: {file}"},
             {"an identifier in another case", "murcielago", [](const GameFixture&) {},
              "Car murcielago is not supported by this installer.\n"

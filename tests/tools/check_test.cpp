@@ -16,22 +16,6 @@
 
 namespace {
 
-std::string Lines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
-std::string Filled(std::string text, const std::vector<std::pair<std::string, std::string>>& values)
-{
-    for (const auto& value : values)
-        for (std::size_t at; (at = text.find(value.first)) != std::string::npos;)
-            text.replace(at, value.first.size(), value.second);
-    return text;
-}
-
 std::string Hex(const Bytes& bytes, std::size_t at, std::size_t count)
 {
     static const char digits[] = "0123456789abcdef";
@@ -43,29 +27,6 @@ std::string Hex(const Bytes& bytes, std::size_t at, std::size_t count)
     }
     return hex;
 }
-
-Bytes Slice(const Bytes& bytes, std::size_t at, std::size_t count)
-{
-    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                 bytes.begin() + static_cast<std::ptrdiff_t>(at + count));
-}
-
-Bytes Concat(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-// The car's record as the game holds it, with the extraSwitch 0 and four zero bytes.
-Bytes GameRecord(const GameFixture& game)
-{
-    const std::size_t at = game.recordPosition;
-    return Concat(Concat(Concat(Slice(game.global, at + 16, 64), Slice(game.global, at + 296, 6)),
-                         Slice(game.global, at + 310, 6)),
-                  Bytes(8, 0));
-}
-
-Bytes ModRecord() { return WithSwitch(Concat(Random(76, 5), Bytes(8, 0)), 0); }
 
 const std::string kNoSettingsWarning =
         "{mod}MOD.INI: warning: it has no value for settings, so setup.exe requires the "
@@ -139,16 +100,18 @@ std::vector<PackageCase> PackageCases()
          {"{mod}shadow.drovan: error: shadow.drovan:", "    Invalid file type."}},
         {"a configuration whose stream is corrupted", file("shadow.drovan", Slice(MakeDrovanFile(ModRecord()), 0, 25)), 1,
          {"{mod}shadow.drovan: error: Failed to process configuration data. Configuration file corrupted."}},
-        {"a stream that yields 40 bytes", file("shadow.drovan", MakeDrovanFile(Pattern(40, 4))), 0,
+        {"a stream that yields 40 bytes",
+         file("shadow.drovan", MakeDrovanFile(PatternBytes(40, 4))), 0,
          {"{mod}shadow.drovan: warning: its stream yields 40 of the record's 84 bytes; setup.exe "
           "keeps bytes 40..83 zero and would install them so"}},
         {"a preview that is no bitmap", file("VIEW.BMP", Bytes(100, 'x')), 0,
          {"{mod}VIEW.BMP: warning: no bitmap that Windows loads: it does not begin with a bitmap's "
           "header (\"BM\"); setup.exe then paints a plain dark grey window"}},
-        {"a preview cut short", file("VIEW.BMP", Slice(BitmapFile(514, 285), 0, 5000)), 0,
+        {"a preview cut short",
+         file("VIEW.BMP", Slice(SolidBitmap(514, 285, 0x60, 0x60, 0x60), 0, 5000)), 0,
          {"{mod}VIEW.BMP: warning: no bitmap that Windows loads: its pixels run past the end of the "
           "file (440094 bytes needed, 5000 there); setup.exe then paints a plain dark grey window"}},
-        {"a preview of 520 x 250", file("VIEW.BMP", BitmapFile(520, 250)), 0,
+        {"a preview of 520 x 250", file("VIEW.BMP", SolidBitmap(520, 250, 0x60, 0x60, 0x60)), 0,
          {"{mod}VIEW.BMP: warning: the picture is 520 x 250 and the window shows 514 x 285 from its "
           "top-left corner; the rest of the picture is cut off; the part of the window that it does "
           "not cover is never painted"}},
@@ -231,7 +194,8 @@ std::vector<GameCase> GameCases()
           "{car}TEXTURES.BIN: error: Failed to open file: {car}TEXTURES.BIN"}},
         {"an empty global memory file", "MURCIELAGO", [](const GameFixture& g) { PutFile(g.globalMemoryFile, {}); },
          {"{file}: error: Failed to load data from: {file}"}},
-        {"no marker", "MURCIELAGO", [](const GameFixture& g) { PutFile(g.globalMemoryFile, Pattern(9000, 9)); },
+        {"no marker", "MURCIELAGO",
+         [](const GameFixture& g) { PutFile(g.globalMemoryFile, PatternBytes(9000, 9)); },
          {"{file}: error: Unsupported GlobalMemoryFile.bin file!", "    Report this to author."}},
         {"a record past the end", "MURCIELAGO",
          [](const GameFixture& g) { PutFile(g.globalMemoryFile, Slice(g.global, 0, g.recordPosition + 300)); },
@@ -371,11 +335,11 @@ TEST(CarsetupToolCheck, DryRunKeepsWhatAnInstallNotRestoredLeft)
     const std::string car = game.carFolder;
     // An earlier install: its backups and its saved record, with leftovers of an interrupted
     // command beside them.
-    PutFile(car + "GEOMETRY.BIN.BAK", Pattern(10, 1));
-    PutFile(car + "TEXTURES.BIN.BAK", Pattern(10, 2));
-    PutFile(car + "CARSETUP_UNINSTALL", WithSwitch(Pattern(84, 3), 0));
-    PutFile(car + "GEOMETRY.BIN.NEW", Pattern(10, 4));
-    PutFile(car + "TEXTURES.BIN.OLD", Pattern(10, 5));
+    PutFile(car + "GEOMETRY.BIN.BAK", PatternBytes(10, 1));
+    PutFile(car + "TEXTURES.BIN.BAK", PatternBytes(10, 2));
+    PutFile(car + "CARSETUP_UNINSTALL", WithSwitch(PatternBytes(84, 3), 0));
+    PutFile(car + "GEOMETRY.BIN.NEW", PatternBytes(10, 4));
+    PutFile(car + "TEXTURES.BIN.OLD", PatternBytes(10, 5));
     // A mod whose record is the game's, and which writes the base block only.
     MakePackage(mod, ModIni("MURCIELAGO"), WithSwitch(GameRecord(game), -1));
     const ToolRun run = RunTool({"check", mod, game.folder});
@@ -401,7 +365,7 @@ TEST(CarsetupToolCheck, DryRunOfAModWithoutConfigurationLeavesTheRecordAlone)
     const std::string mod = root + "MOD" + kSep;
     const GameFixture game = MakeGame(root + "game" + kSep, "MURCIELAGO");
     // Never loaded without a configuration: a file without a marker passes.
-    PutFile(game.globalMemoryFile, Pattern(100, 9));
+    PutFile(game.globalMemoryFile, PatternBytes(100, 9));
     MakePackage(mod, ModIni("MURCIELAGO", ""), ModRecord());
     const ToolRun run = RunTool({"check", mod, game.folder});
     EXPECT_EQ(run.status, 0) << run.err;

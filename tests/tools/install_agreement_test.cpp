@@ -14,12 +14,6 @@
 
 namespace {
 
-Bytes Slice(const Bytes& bytes, std::size_t at, std::size_t count)
-{
-    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                 bytes.begin() + static_cast<std::ptrdiff_t>(at + count));
-}
-
 // One step of the dry run's list, with the rows of bytes printed under it.
 struct Row {
     std::string label; // "old", "new", or empty for the bytes of a file
@@ -143,34 +137,27 @@ public:
     }
 
     // The game folders of the dry run's cases.
-    void FirstInstall() { UseConfiguration(MakeDrovanFile(Random(84, 3))); }
-    void BaseBlockOnly() { UseConfiguration(MakeDrovanFile(WithSwitch(Random(84, 4), -1))); }
+    void FirstInstall() { UseConfiguration(MakeDrovanFile(RandomBytes(84, 3))); }
+    void BaseBlockOnly() { UseConfiguration(MakeDrovanFile(WithSwitch(RandomBytes(84, 4), -1))); }
     void SecondInstall()
     {
-        UseConfiguration(MakeDrovanFile(WithSwitch(Random(84, 5), -1)));
+        UseConfiguration(MakeDrovanFile(WithSwitch(RandomBytes(84, 5), -1)));
         InstallNow();
-        UseConfiguration(MakeDrovanFile(WithSwitch(Random(84, 6), 0)));
+        UseConfiguration(MakeDrovanFile(WithSwitch(RandomBytes(84, 6), 0)));
     }
     void Leftovers()
     {
-        UseConfiguration(MakeDrovanFile(Random(84, 7)));
+        UseConfiguration(MakeDrovanFile(RandomBytes(84, 7)));
         InstallNow();
         WriteFileBytes(Path(kGeometry) + ".NEW", PatternBytes(10, 1));
         WriteFileBytes(Path(kTextures) + ".OLD", PatternBytes(10, 2));
         ASSERT_TRUE(MoveFileA(Path(kUninstallBackup).c_str(), (Path(kUninstallBackup) + ".OLD").c_str()));
-        UseConfiguration(MakeDrovanFile(WithSwitch(Random(84, 8), 5)));
+        UseConfiguration(MakeDrovanFile(WithSwitch(RandomBytes(84, 8), 5)));
     }
     void RecordAlreadyThere()
     {
-        const Bytes& global = original[kGlobalMemory];
-        const std::size_t at = Position();
-        Bytes record = Slice(global, at + 16, 64);
-        for (const std::size_t offset : {std::size_t(296), std::size_t(310)}) {
-            const Bytes block = Slice(global, at + offset, 6);
-            record.insert(record.end(), block.begin(), block.end());
-        }
-        record.resize(84, 0);
-        UseConfiguration(MakeDrovanFile(record));
+        UseConfiguration(
+                MakeDrovanFile(UninstallBackupBytes(original[kGlobalMemory], Position(), true, 0)));
     }
 
     // Installs after a dry run and expects the folder that the dry run described.
@@ -210,25 +197,19 @@ TEST_F(ToolAndInstall, AnExtractedRecordPackedIsWhatInstallWritesBack)
         ASSERT_TRUE(InstallMod());
         // The blocks that the switch selects hold the extracted bytes; nothing else changed.
         const bool extraBlocks = extraSwitch != -1;
+        const Bytes& global = original[kGlobalMemory];
         const std::size_t at = Position();
-        Bytes expected = original[kGlobalMemory];
-        std::copy(extracted.begin(), extracted.begin() + 64, expected.begin() + static_cast<std::ptrdiff_t>(at + 16));
-        if (extraBlocks) {
-            std::copy(extracted.begin() + 64, extracted.begin() + 70, expected.begin() + static_cast<std::ptrdiff_t>(at + 296));
-            std::copy(extracted.begin() + 70, extracted.begin() + 76, expected.begin() + static_cast<std::ptrdiff_t>(at + 310));
-        }
-        EXPECT_EQ(ReadFileBytes(Path(kGlobalMemory)), expected);
+        EXPECT_EQ(ReadFileBytes(Path(kGlobalMemory)),
+                  WithRecord(global, at, RecordOf(extracted), extraBlocks));
 
         // Extracted from the game now, the record is the one installed: with the switch -1,
         // the game's own extra blocks beside the extracted base block.
         ASSERT_EQ(RunTool({"extract", game.folder, "CAMARON", folder + "back.record", "--switch",
                            std::to_string(extraSwitch)}).status, 0);
-        Bytes installed = extracted;
-        if (!extraBlocks) {
-            const Bytes& global = original[kGlobalMemory];
-            std::copy(global.begin() + static_cast<std::ptrdiff_t>(at + 296), global.begin() + static_cast<std::ptrdiff_t>(at + 302), installed.begin() + 64);
-            std::copy(global.begin() + static_cast<std::ptrdiff_t>(at + 310), global.begin() + static_cast<std::ptrdiff_t>(at + 316), installed.begin() + 70);
-        }
+        const Bytes installed =
+                extraBlocks ? extracted
+                            : Join({Slice(extracted, 0, 64), Slice(global, at + 296, 6),
+                                    Slice(global, at + 310, 6), Slice(extracted, 76, 8)});
         EXPECT_EQ(ReadFileBytes(folder + "back.record"), installed);
     }
 }

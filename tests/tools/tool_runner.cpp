@@ -19,12 +19,10 @@
 
 namespace {
 
-std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-void PutLe32(Bytes& bytes, std::size_t at, std::uint32_t value)
+std::string TextOfFile(const std::string& path)
 {
-    for (std::size_t i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    const Bytes bytes = FileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 #ifdef _WIN32
@@ -36,18 +34,6 @@ std::string WithoutCarriageReturns(const std::string& text)
         if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
             lines += text[i];
     return lines;
-}
-
-// The build gives the tool's path as the build machine wrote it; under Wine /x/y is Z:\x\y.
-std::string ToolPath()
-{
-    std::string path = CARSETUP_TOOL;
-    if (!path.empty() && path[0] == '/')
-        path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
 }
 
 std::string Quoted(const std::string& argument)
@@ -90,7 +76,7 @@ ToolRun RunTool(const std::vector<std::string>& arguments)
 {
     static int runs = 0;
     const std::string folder = MakeScratchFolder("tool-output-" + std::to_string(++runs));
-    std::string command = Quoted(ToolPath());
+    std::string command = Quoted(WindowsPathOf(CARSETUP_TOOL));
     for (const std::string& argument : arguments)
         command += " " + Quoted(argument);
     HANDLE out = OutputFile(folder + "out.txt");
@@ -118,8 +104,8 @@ ToolRun RunTool(const std::vector<std::string>& arguments)
     }
     CloseHandle(out);
     CloseHandle(err);
-    run.out = WithoutCarriageReturns(Text(FileBytes(folder + "out.txt")));
-    run.err = WithoutCarriageReturns(Text(FileBytes(folder + "err.txt")));
+    run.out = WithoutCarriageReturns(TextOfFile(folder + "out.txt"));
+    run.err = WithoutCarriageReturns(TextOfFile(folder + "err.txt"));
     return run;
 }
 
@@ -138,8 +124,8 @@ ToolRun RunTool(const std::vector<std::string>& arguments)
     const int result = std::system(command.c_str());
     ToolRun run;
     run.status = WIFEXITED(result) && WEXITSTATUS(result) != 124 ? WEXITSTATUS(result) : -1;
-    run.out = Text(FileBytes(folder + "out.txt"));
-    run.err = Text(FileBytes(folder + "err.txt"));
+    run.out = TextOfFile(folder + "out.txt");
+    run.err = TextOfFile(folder + "err.txt");
     return run;
 }
 
@@ -153,6 +139,14 @@ std::string ToolScratch(const std::string& name)
 
 #endif
 
+std::string Lines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
 void MakeFolders(const std::string& path) { std::filesystem::create_directories(path); }
 
 void PutFile(const std::string& path, const Bytes& bytes)
@@ -165,10 +159,7 @@ void PutFile(const std::string& path, const Bytes& bytes)
     std::fclose(file);
 }
 
-void PutText(const std::string& path, const std::string& text)
-{
-    PutFile(path, Bytes(text.begin(), text.end()));
-}
+void PutText(const std::string& path, const std::string& text) { PutFile(path, BytesOf(text)); }
 
 Bytes FileBytes(const std::string& path)
 {
@@ -186,70 +177,27 @@ Bytes FileBytes(const std::string& path)
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
-Bytes Pattern(std::size_t size, std::uint8_t seed)
-{
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<std::uint8_t>((i * 7 + seed * 13 + 1) % 251);
-    return bytes;
-}
-
-Bytes Random(std::size_t size, std::uint32_t seed)
-{
-    Bytes bytes(size);
-    for (std::uint8_t& value : bytes) {
-        seed = seed * 1664525u + 1013904223u;
-        value = static_cast<std::uint8_t>(seed >> 24);
-    }
-    return bytes;
-}
-
-Bytes BitmapFile(int width, int height)
-{
-    const std::size_t rowSize = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t(3);
-    const std::size_t pixelBytes = rowSize * static_cast<std::size_t>(height);
-    Bytes file(54 + pixelBytes, 0x60);
-    file[0] = 'B';
-    file[1] = 'M';
-    PutLe32(file, 2, static_cast<std::uint32_t>(file.size()));
-    PutLe32(file, 6, 0);
-    PutLe32(file, 10, 54);
-    PutLe32(file, 14, 40);
-    PutLe32(file, 18, static_cast<std::uint32_t>(width));
-    PutLe32(file, 22, static_cast<std::uint32_t>(height));
-    file[26] = 1; // planes
-    file[27] = 0;
-    file[28] = 24; // bits per pixel
-    file[29] = 0;
-    PutLe32(file, 30, 0);
-    PutLe32(file, 34, static_cast<std::uint32_t>(pixelBytes));
-    for (std::size_t at = 38; at < 54; ++at)
-        file[at] = 0;
-    return file;
-}
-
-Bytes WithSwitch(Bytes record, std::int32_t extraSwitch)
-{
-    PutLe32(record, 76, static_cast<std::uint32_t>(extraSwitch));
-    return record;
-}
-
 GameFixture MakeGame(const std::string& folder, const std::string& car)
 {
     GameFixture game;
     game.folder = folder;
     game.globalMemoryFile = folder + "GLOBAL" + kSep + "GLOBALMEMORYFILE.BIN";
     game.carFolder = folder + "CARS" + kSep + car + kSep;
+    // A car the catalogue does not know gets room for a record all the same.
     const std::int32_t offset = FindCarOffset(car);
     game.recordPosition = 64 + 4 + static_cast<std::size_t>(offset < 0 ? 0 : offset);
-    game.global = Pattern(game.recordPosition + 316 + 100, 9);
-    PutLe32(game.global, 64, 0x44A58000u);
+    game.global = GlobalMemoryBytes(game.recordPosition + 316 + 100, 64);
     MakeFolders(folder + "GLOBAL");
     MakeFolders(game.carFolder);
     PutFile(game.globalMemoryFile, game.global);
-    PutFile(game.carFolder + "GEOMETRY.BIN", Pattern(1500, 21));
-    PutFile(game.carFolder + "TEXTURES.BIN", Pattern(2500, 22));
+    PutFile(game.carFolder + "GEOMETRY.BIN", OriginalGeometry());
+    PutFile(game.carFolder + "TEXTURES.BIN", OriginalTextures());
     return game;
+}
+
+Bytes GameRecord(const GameFixture& game)
+{
+    return UninstallBackupBytes(game.global, game.recordPosition, true, 0);
 }
 
 std::string MakePackage(const std::string& folder, const std::string& modIni, const Bytes& record)
@@ -257,9 +205,9 @@ std::string MakePackage(const std::string& folder, const std::string& modIni, co
     MakeFolders(folder);
     PutText(folder + "MOD.INI", modIni);
     PutText(folder + "README.TXT", "Shadow GT\r\n");
-    PutFile(folder + "VIEW.BMP", BitmapFile(514, 285));
-    PutFile(folder + "GEOMETRY.BIN", Pattern(1000, 1));
-    PutFile(folder + "TEXTURES.BIN", Pattern(2000, 2));
+    PutFile(folder + "VIEW.BMP", SolidBitmap(514, 285, 0x60, 0x60, 0x60));
+    PutFile(folder + "GEOMETRY.BIN", PatternBytes(1000, 1));
+    PutFile(folder + "TEXTURES.BIN", PatternBytes(2000, 2));
     PutFile(folder + "shadow.drovan", MakeDrovanFile(record));
     return folder;
 }
@@ -269,3 +217,5 @@ std::string ModIni(const std::string& car, const std::string& settings)
     return "[info]\r\ncar_folder=" + car + "\r\ntarget_car_name=Shadow GT\r\nauthor=Jo\r\nsettings=" +
            settings + "\r\n";
 }
+
+Bytes ModRecord() { return Join({RandomBytes(76, 5), Bytes(8, 0)}); }

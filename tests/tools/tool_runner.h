@@ -1,12 +1,12 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
-// Runs the built carsetup-tool and lays out its files, on the host and under Wine alike.
+#include "tests/support/records.h"
+#include "tests/support/test_data.h"
 
-using Bytes = std::vector<std::uint8_t>;
+// Runs the built carsetup-tool and lays out its files, on the host and under Wine alike.
 
 #ifdef _WIN32
 constexpr char kSep = '\\';
@@ -23,6 +23,9 @@ struct ToolRun {
 };
 ToolRun RunTool(const std::vector<std::string>& arguments);
 
+// The lines, each ended by "\n", as the tool writes them.
+std::string Lines(const std::vector<std::string>& lines);
+
 // A fresh, empty folder for one test, ending with the separator.
 std::string ToolScratch(const std::string& name);
 void MakeFolders(const std::string& path);
@@ -31,17 +34,9 @@ void PutText(const std::string& path, const std::string& text);
 Bytes FileBytes(const std::string& path); // empty when it does not open
 bool Exists(const std::string& path);
 
-// Bytes of a counting pattern, different for each seed.
-Bytes Pattern(std::size_t size, std::uint8_t seed);
-// Bytes that look random, different for each seed.
-Bytes Random(std::size_t size, std::uint32_t seed);
-// A 24-bit bitmap file of width x height pixels.
-Bytes BitmapFile(int width, int height);
-// `bytes` with bytes 76..79 set to the signed 32-bit little-endian value.
-Bytes WithSwitch(Bytes record, std::int32_t extraSwitch);
-
-// A game folder with GLOBAL/GLOBALMEMORYFILE.BIN (a pattern, the marker at 64 and room for
-// the car's record) and CARS/<car>/ with GEOMETRY.BIN and TEXTURES.BIN.
+// A game folder with GLOBAL/GLOBALMEMORYFILE.BIN (GlobalMemoryBytes with the marker at 64 and
+// room for the car's record) and CARS/<car>/ with the car's OriginalGeometry() and
+// OriginalTextures().
 struct GameFixture {
     std::string folder; // ends with the separator
     std::string globalMemoryFile;
@@ -50,8 +45,12 @@ struct GameFixture {
     std::size_t recordPosition = 0;
 };
 GameFixture MakeGame(const std::string& folder, const std::string& car);
+// The car's record as the game holds it, with the extraSwitch 0 and four zero bytes.
+Bytes GameRecord(const GameFixture& game);
 
 // A mod package folder: MOD.INI of the text, README.TXT, a VIEW.BMP of the window's size,
 // GEOMETRY.BIN, TEXTURES.BIN and shadow.drovan packed from `record`.
 std::string MakePackage(const std::string& folder, const std::string& modIni, const Bytes& record);
 std::string ModIni(const std::string& car, const std::string& settings = "shadow");
+// The record of the packages that the tests make: random blocks, the switch 0, four zeros.
+Bytes ModRecord();
