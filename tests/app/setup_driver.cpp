@@ -259,6 +259,9 @@ bool ClientImage::Contains(const RECT& area, COLORREF colour) const
 
 ClientImage CaptureClient(HWND window)
 {
+    // The screen is shared with the tests that run beside this one: above all other windows,
+    // theirs cannot cover what is read here.
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ClientImage image;
     RECT client = {};
     GetClientRect(window, &client);

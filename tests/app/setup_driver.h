@@ -80,6 +80,7 @@ struct ClientImage {
     // True when some pixel of the rectangle (client coordinates) has the colour.
     bool Contains(const RECT& area, COLORREF colour) const;
 };
+// Puts the window above all others first, so that what the screen shows is the window.
 ClientImage CaptureClient(HWND window);
 // Captures until the pixel at (x, y) has the expected colour or the timeout passes; returns
 // the last capture.

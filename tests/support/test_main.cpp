@@ -1,0 +1,18 @@
+// The main of every Windows test program: GoogleTest's own, but for the way out.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    std::fflush(nullptr);
+    // Under Wine a test program now and then stalls, or crashes, while its DLLs detach at
+    // exit, after every test has run and been reported. The result is the tests', so the
+    // program ends here, without that teardown.
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(result));
+    return result;
+}
