@@ -321,6 +321,32 @@ TEST_F(LongPathTest, AnInstallInALongFolderThatFitsIsUndoneByRestore)
     EXPECT_EQ(restored, original);
 }
 
+TEST_F(InstallTest, AFolderWhoseNameTheCodePageCannotHoldIsRefusedNotReplaced)
+{
+    // Through the narrow call, the full-width name came back as "Game", and the complete game
+    // folder of that name beside it would have been installed into.
+    const std::string parent = MakeScratchFolder("decoy");
+    const std::wstring fullWidth = WideOf(parent) + L"\xFF27\xFF41\xFF4D\xFF45";
+    const std::wstring cyrillic = WideOf(parent) + L"\x0418\x0433\x0440\x0430";
+    game = MakeGameFolderAt(parent + "Game\\", "CAMARON", GameGlobalMemory());
+    original = GameFiles();
+    for (const std::wstring& chosen : {fullWidth, cyrillic}) {
+        SCOPED_TRACE(chosen.size());
+        ASSERT_TRUE(CreateDirectoryW(chosen.c_str(), nullptr));
+        driver.Clear();
+        driver.ChooseFolder(chosen);
+
+        EXPECT_FALSE(InstallMod());
+        ASSERT_EQ(driver.Seen().size(), 3u);
+        EXPECT_EQ(driver.Seen()[1].wideText,
+                  L"Cannot use the folder: " + chosen +
+                          L"\r\nIts name holds characters that this program cannot use.");
+        EXPECT_EQ(driver.Seen()[2], Box("Installation canceled."));
+        EXPECT_EQ(modState.gameFolder, "");
+        EXPECT_EQ(GameFiles(), original);
+    }
+}
+
 TEST_F(InstallTest, AnEmptyCarFolderIsRefusedBeforeAnythingIsTouched)
 {
     // Without a name, the CARS folder itself would be taken for the car's folder.
