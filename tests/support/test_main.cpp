@@ -1,4 +1,5 @@
 // The main of every Windows test program: GoogleTest's own, but for the way out.
+#include <objbase.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // As setup.exe's thread does before the folder dialog can open.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     const int result = RUN_ALL_TESTS();
     std::fflush(nullptr);
     // Under Wine a test program now and then stalls, or crashes, while its DLLs detach at
