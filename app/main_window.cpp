@@ -3,8 +3,8 @@
 #include "app/drawing.h"
 #include "installer/install.h"
 #include "installer/restore.h"
-#include "package/message_box.h"
 #include "package/executable_folder.h"
+#include "package/message_box.h"
 
 #include <shellapi.h>
 

@@ -12,8 +12,8 @@ constexpr int ID_SUMMARY = 203;
 constexpr int ID_ABOUT = 204;
 
 // Drawing resources, made before the entry point runs and kept for the whole process.
-extern std::string PreviewPath;  // the mod's preview picture
-extern HBITMAP PreviewBitmap;    // null when the picture is missing or no bitmap
+extern std::string PreviewPath; // the mod's preview picture
+extern HBITMAP PreviewBitmap;   // null when the picture is missing or no bitmap
 extern HFONT ButtonFont;
 
 // Registers the window class and creates the main window centred on the desktop; null when

@@ -108,10 +108,9 @@ void BM_DecompressLz4(benchmark::State& state, Bytes (*makeData)())
     const Bytes data = makeData();
     const int dataSize = static_cast<int>(data.size());
     Bytes stream(static_cast<std::size_t>(LZ4_compressBound(dataSize)));
-    const int streamSize =
-        LZ4_compress_default(reinterpret_cast<const char*>(data.data()),
-                             reinterpret_cast<char*>(stream.data()), dataSize,
-                             static_cast<int>(stream.size()));
+    const int streamSize = LZ4_compress_default(reinterpret_cast<const char*>(data.data()),
+                                                reinterpret_cast<char*>(stream.data()), dataSize,
+                                                static_cast<int>(stream.size()));
     Bytes output(data.size());
     for (auto _ : state) {
         benchmark::DoNotOptimize(LZ4_decompress_safe(reinterpret_cast<const char*>(stream.data()),
@@ -138,7 +137,7 @@ void BM_Memcpy(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(data.size()));
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK_CAPTURE(BM_DecompressJdlz, literal_heavy, LiteralHeavy)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DecompressJdlz, match_heavy, MatchHeavy)->Unit(benchmark::kMicrosecond);

@@ -122,7 +122,8 @@ CarEntry MakeCarEntry(const char* identifier, const char* displayName, std::int3
 void BuildCarCatalogue()
 {
     for (const CarRow& row : kCarTable)
-        carCatalogue.rows.push_back(MakeCarEntry(row.identifier, row.displayName, row.recordOffset));
+        carCatalogue.rows.push_back(
+                MakeCarEntry(row.identifier, row.displayName, row.recordOffset));
 }
 
 // The first row whose identifier has exactly the bytes of `identifier`.

@@ -10,11 +10,11 @@
 // keeps it whole. Every member is a byte array, so the record has no padding and may be
 // handled as its 84 bytes.
 struct CarConfigRecord {
-    std::uint8_t baseBlock[64];   // bytes 0..63
-    std::uint8_t extraBlockA[6];  // bytes 64..69
-    std::uint8_t extraBlockB[6];  // bytes 70..75
-    std::uint8_t extraSwitch[4];  // bytes 76..79: signed 32-bit little-endian; -1 = no extra blocks
-    std::uint8_t unused[4];       // bytes 80..83
+    std::uint8_t baseBlock[64];  // bytes 0..63
+    std::uint8_t extraBlockA[6]; // bytes 64..69
+    std::uint8_t extraBlockB[6]; // bytes 70..75
+    std::uint8_t extraSwitch[4]; // bytes 76..79: signed 32-bit little-endian; -1 = no extra blocks
+    std::uint8_t unused[4];      // bytes 80..83
 };
 
 constexpr std::size_t kCarConfigRecordSize = 84;

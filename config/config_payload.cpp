@@ -13,10 +13,7 @@ bool HasConfigMagic(const std::uint8_t* fileHeader)
     return true;
 }
 
-std::uint32_t GetConfigVersion(const std::uint8_t* fileHeader)
-{
-    return ReadLe32(fileHeader + 4);
-}
+std::uint32_t GetConfigVersion(const std::uint8_t* fileHeader) { return ReadLe32(fileHeader + 4); }
 
 ConfigFault CheckConfigHeader(const std::uint8_t* file, std::size_t size, std::uint32_t& version)
 {
@@ -28,8 +25,7 @@ ConfigFault CheckConfigHeader(const std::uint8_t* file, std::size_t size, std::u
     return version == kConfigVersion ? ConfigFault::None : ConfigFault::UnsupportedVersion;
 }
 
-bool ExpandConfigPayload(std::uint8_t* work, std::uint32_t payloadLength,
-                         CarConfigRecord& record)
+bool ExpandConfigPayload(std::uint8_t* work, std::uint32_t payloadLength, CarConfigRecord& record)
 {
     std::uint8_t* payload = work + kJdlzHeaderSize;
     for (std::uint32_t i = 0; i < payloadLength; ++i) {

@@ -34,5 +34,4 @@ ConfigFault CheckConfigHeader(const std::uint8_t* file, std::size_t size, std::u
 // `work` holds payloadLength + 16 bytes, the payload as stored in the file from byte 16 on;
 // payloadLength + 16 fits in 32 bits. Restores the payload in place, writes the JDLZ header
 // in front of it and expands it into `record`. False when the stream is corrupted.
-bool ExpandConfigPayload(std::uint8_t* work, std::uint32_t payloadLength,
-                         CarConfigRecord& record);
+bool ExpandConfigPayload(std::uint8_t* work, std::uint32_t payloadLength, CarConfigRecord& record);

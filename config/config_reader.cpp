@@ -37,7 +37,8 @@ ConfigReading ReadOpenFile(std::FILE* file, CarConfigRecord& record)
     const std::uint32_t payloadLength = static_cast<std::uint32_t>(length) - kConfigHeaderSize;
     // A file too large to hold in memory is reported like one that cannot be read, rather
     // than ending the program.
-    std::unique_ptr<std::uint8_t[]> work(new (std::nothrow) std::uint8_t[kJdlzHeaderSize + payloadLength]);
+    std::unique_ptr<std::uint8_t[]> work(new (std::nothrow)
+                                                 std::uint8_t[kJdlzHeaderSize + payloadLength]);
     if (!work || !ReadAt(file, kConfigHeaderSize, work.get() + kJdlzHeaderSize, payloadLength))
         return Failed(ConfigFault::CannotLoad, version);
     if (!ExpandConfigPayload(work.get(), payloadLength, record))

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr std::uint32_t kMaxPosition = 0xFFFFFFFFu;
-constexpr std::uint32_t kBlock = 16;  // the widest copy
+constexpr std::uint32_t kBlock = 16; // the widest copy
 
 bool HasJdlzHeader(const std::uint8_t* input)
 {
@@ -103,7 +103,7 @@ void CopyMatch(std::uint8_t* to, std::uint32_t distance, std::uint32_t count)
     }
 }
 
-}  // namespace
+} // namespace
 
 void WriteJdlzHeader(std::uint8_t* header, std::uint32_t outputSize, std::uint32_t totalLength)
 {

@@ -26,14 +26,14 @@ constexpr std::uint32_t kJdlzTokensAt = kJdlzHeaderSize + 2;
 //  - near: b0 = (L - 3) >> 8 << 4 | (D - 1), b1 = (L - 3) & 0xFF; L 3..4098, D 1..16.
 //  - far:  b0 = (D - 17) >> 8 << 5 | (L - 3), b1 = (D - 17) & 0xFF; L 3..34, D 17..2064.
 constexpr std::uint32_t kJdlzMinMatch = 3;
-constexpr unsigned kJdlzNearDistanceBits = 4;  // the low bits of b0
+constexpr unsigned kJdlzNearDistanceBits = 4; // the low bits of b0
 constexpr std::uint32_t kJdlzNearMaxDistance = 1u << kJdlzNearDistanceBits;
 constexpr std::uint32_t kJdlzNearMaxLength =
-    kJdlzMinMatch + (1u << (16 - kJdlzNearDistanceBits)) - 1;
-constexpr unsigned kJdlzFarLengthBits = 5;  // the low bits of b0
+        kJdlzMinMatch + (1u << (16 - kJdlzNearDistanceBits)) - 1;
+constexpr unsigned kJdlzFarLengthBits = 5; // the low bits of b0
 constexpr std::uint32_t kJdlzFarMinDistance = kJdlzNearMaxDistance + 1;
 constexpr std::uint32_t kJdlzFarMaxDistance =
-    kJdlzFarMinDistance + (1u << (16 - kJdlzFarLengthBits)) - 1;
+        kJdlzFarMinDistance + (1u << (16 - kJdlzFarLengthBits)) - 1;
 constexpr std::uint32_t kJdlzFarMaxLength = kJdlzMinMatch + (1u << kJdlzFarLengthBits) - 1;
 
 // Writes a header of format 2 for output size S and total length T; bytes 5 to 7 keep what

@@ -18,7 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> work(kJdlzHeaderSize + size - kConfigHeaderSize);
     std::copy(data + kConfigHeaderSize, data + size, work.begin() + kJdlzHeaderSize);
     const auto record = std::make_unique<CarConfigRecord>();
-    ExpandConfigPayload(work.data(), static_cast<std::uint32_t>(size - kConfigHeaderSize),
-                        *record);
+    ExpandConfigPayload(work.data(), static_cast<std::uint32_t>(size - kConfigHeaderSize), *record);
     return 0;
 }

@@ -30,7 +30,7 @@ std::vector<std::uint8_t> GuardedOutput(std::uint32_t size)
     return std::vector<std::uint8_t>(kGuardPattern.begin(), kGuardPattern.begin() + size);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

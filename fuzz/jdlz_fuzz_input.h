@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <vector>
 
-constexpr std::uint32_t kFuzzMaxOutputSize = 0x1FFF;  // the low 13 bits
+constexpr std::uint32_t kFuzzMaxOutputSize = 0x1FFF; // the low 13 bits
 
 struct JdlzFuzzInput {
     std::uint32_t outputSize;
-    std::vector<std::uint8_t> input;  // header and stream
+    std::vector<std::uint8_t> input; // header and stream
 };
 
 // `size` is at least 2.

@@ -17,7 +17,7 @@ std::int64_t FindAnchorEnd(std::FILE* file, std::size_t chunkSize)
         return -1;
     std::vector<std::uint8_t> chunk(chunkSize);
     std::int64_t chunkStart = 0; // file offset of chunk[0], always a multiple of 4
-    std::size_t held = 0;        // bytes in the chunk; 1 to 3 of them may wait for the rest of a word
+    std::size_t held = 0; // bytes in the chunk; 1 to 3 of them may wait for the rest of a word
     for (;;) {
         const std::size_t got = std::fread(chunk.data() + held, 1, chunk.size() - held, file);
         if (got == 0)

@@ -9,7 +9,8 @@ std::string GetExecutableFolder()
     // Grow the buffer until the whole name fits: a folder cut short would point elsewhere.
     std::vector<char> name(MAX_PATH);
     for (;;) {
-        const DWORD length = GetModuleFileNameA(nullptr, name.data(), static_cast<DWORD>(name.size()));
+        const DWORD length =
+                GetModuleFileNameA(nullptr, name.data(), static_cast<DWORD>(name.size()));
         if (length < name.size() || name.size() >= 65536) {
             name.resize(length);
             break;

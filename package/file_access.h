@@ -27,4 +27,7 @@ inline bool OpensAs(const std::string& path, const char* mode)
 }
 
 // What the program says of a file that does not open for reading.
-inline std::string CannotOpenText(const std::string& path) { return "Failed to open file: " + path; }
+inline std::string CannotOpenText(const std::string& path)
+{
+    return "Failed to open file: " + path;
+}

@@ -164,8 +164,9 @@ std::string BrowseForGameFolder(HWND owner, const std::string& title, UINT flags
         return std::string();
     std::string folder;
     if (!NarrowExactly(name, folder)) {
-        ShowWideMessage(owner, L"Cannot use the folder: " + std::wstring(name) +
-                                       L"\r\nIts name holds characters that this program cannot use.");
+        ShowWideMessage(owner,
+                        L"Cannot use the folder: " + std::wstring(name) +
+                                L"\r\nIts name holds characters that this program cannot use.");
         return std::string();
     }
     return folder + "\\";

@@ -51,9 +51,9 @@ std::vector<ModInfoFault> FindModInfoFaults(const ModInfo& info)
         faults.push_back({"Car author in mod.ini is not set.", ""});
     // Both values become parts of paths that the program writes to or reads from.
     if (const char* fault = NameFault(info.car_folder))
-        faults.push_back(
-                {NamedFault("Car folder in mod.ini is not a valid folder name", info.car_folder, fault),
-                 "ERROR"});
+        faults.push_back({NamedFault("Car folder in mod.ini is not a valid folder name",
+                                     info.car_folder, fault),
+                          "ERROR"});
     if (const char* fault = NameFault(info.settings))
         faults.push_back(
                 {NamedFault("Settings in mod.ini is not a valid file name", info.settings, fault),

@@ -35,7 +35,8 @@ std::vector<std::string> Lines(const std::string& text)
     std::vector<std::string> lines;
     while (at < text.size()) {
         const std::size_t end = text.find_first_of("\r\n", at);
-        const std::string line = Trimmed(text.substr(at, end == std::string::npos ? end : end - at));
+        const std::string line =
+                Trimmed(text.substr(at, end == std::string::npos ? end : end - at));
         if (!line.empty())
             lines.push_back(line);
         at = end == std::string::npos ? text.size() : end + 1;
@@ -59,8 +60,8 @@ bool OpensSection(const std::string& line, std::string& name)
 std::string BufferValue(const std::string& value, std::size_t size)
 {
     const std::string text = CString(value);
-    const bool quoted = text.size() >= 2 && (text[0] == '"' || text[0] == '\'') &&
-                        text.back() == text[0];
+    const bool quoted =
+            text.size() >= 2 && (text[0] == '"' || text[0] == '\'') && text.back() == text[0];
     if (!quoted)
         return text.substr(0, size - 1);
     const std::string inner = text.substr(1);

@@ -25,8 +25,8 @@ struct JdlzWriter {
     unsigned flags2Used;
 };
 
-std::size_t MatchLength(const std::vector<std::uint8_t>& data, std::size_t at,
-                        std::size_t distance, std::size_t limit)
+std::size_t MatchLength(const std::vector<std::uint8_t>& data, std::size_t at, std::size_t distance,
+                        std::size_t limit)
 {
     const std::size_t end = std::min(data.size(), at + limit);
     std::size_t n = at;
@@ -109,16 +109,15 @@ void WriteMatch(JdlzWriter& writer, Match match)
         writer.bytes.push_back(static_cast<std::uint8_t>(count & 0xFF));
     } else {
         const std::size_t distance = match.distance - kJdlzFarMinDistance;
-        writer.bytes.push_back(
-            static_cast<std::uint8_t>((distance >> 8) << kJdlzFarLengthBits |
-                                      (match.length - kJdlzMinMatch)));
+        writer.bytes.push_back(static_cast<std::uint8_t>((distance >> 8) << kJdlzFarLengthBits |
+                                                         (match.length - kJdlzMinMatch)));
         writer.bytes.push_back(static_cast<std::uint8_t>(distance & 0xFF));
     }
     ++writer.flags2Used;
     EndToken(writer);
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::uint8_t> CompressJdlz(const std::vector<std::uint8_t>& data)
 {

@@ -200,8 +200,7 @@ bool RestoreRecord(const BareJob& job)
     if (!Step(game.Valid(), "open " + job.globalMemoryFile))
         return false;
     const long long position = LocateRecord(job, game.handle);
-    return position >= 0 &&
-           Step(WriteRecord(game.handle, position, saved), "write the record");
+    return position >= 0 && Step(WriteRecord(game.handle, position, saved), "write the record");
 }
 
 bool RestoreAssets(const BareJob& job)

@@ -210,8 +210,8 @@ bool MeasureSetupCommand(const SetupFixture& fixture, int button, const std::str
                          Sample& sample)
 {
     SetupProcess process(fixture.executable);
-    HWND window = process.Started() ? WaitForWindow(process, kSetupClass, kBenchStartTimeout)
-                                    : nullptr;
+    HWND window =
+            process.Started() ? WaitForWindow(process, kSetupClass, kBenchStartTimeout) : nullptr;
     if (!Check(window != nullptr && WaitUntilIdle(window), "setup.exe did not start"))
         return false;
     ClickButton(GetDlgItem(window, button));
@@ -225,8 +225,7 @@ bool MeasureSetupCommand(const SetupFixture& fixture, int button, const std::str
            CloseProgram(process, kSetupClass);
 }
 
-bool MeasureBareCommand(const std::string& executable, const std::string& arguments,
-                        Sample& sample)
+bool MeasureBareCommand(const std::string& executable, const std::string& arguments, Sample& sample)
 {
     SetupProcess process(executable, arguments);
     HWND ready = process.Started() ? WaitForDialog(process, kBenchStartTimeout) : nullptr;
@@ -374,13 +373,14 @@ bool MeasureAssets(const BenchRun& run, long long totalMiB)
 {
     const std::string what = "assets " + std::to_string(totalMiB) + " MiB";
     const std::string modIni = ModIniText(kCarFolder, "Shadow GT", "Jo", "");
-    return WithFixture(run, "assets" + std::to_string(totalMiB), modIni, [&](BenchFixture& fixture) {
-        const long long half = totalMiB * kMiB / 2;
-        return WriteRealFile(fixture.setup.modFolder + "GEOMETRY.BIN", half, 11) &&
-               WriteRealFile(fixture.setup.modFolder + "TEXTURES.BIN", half, 12) &&
-               MeasureCommands(run, fixture, what, false,
-                               {"bare: 2 CopyFileA + 4 renames", "bare: 2 renames"});
-    });
+    return WithFixture(
+            run, "assets" + std::to_string(totalMiB), modIni, [&](BenchFixture& fixture) {
+                const long long half = totalMiB * kMiB / 2;
+                return WriteRealFile(fixture.setup.modFolder + "GEOMETRY.BIN", half, 11) &&
+                       WriteRealFile(fixture.setup.modFolder + "TEXTURES.BIN", half, 12) &&
+                       MeasureCommands(run, fixture, what, false,
+                                       {"bare: 2 CopyFileA + 4 renames", "bare: 2 renames"});
+            });
 }
 
 // A mod with a configuration and the fixture's small asset files, and a global memory file of
@@ -389,8 +389,8 @@ bool MeasureAssets(const BenchRun& run, long long totalMiB)
 bool MeasureGlobalMemoryFile(const BenchRun& run, long long sizeMiB, bool markerNearEnd)
 {
     const std::string where = markerNearEnd ? "end" : "start";
-    const std::string what = "global memory file " + std::to_string(sizeMiB) +
-                             " MiB, marker near the " + where;
+    const std::string what =
+            "global memory file " + std::to_string(sizeMiB) + " MiB, marker near the " + where;
     const std::string name = "global" + std::to_string(sizeMiB) + where;
     return WithFixture(run, name, FixtureModIni(), [&](BenchFixture& fixture) {
         const long long size = sizeMiB * kMiB;

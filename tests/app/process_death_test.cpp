@@ -66,7 +66,8 @@ struct LargeCar {
         const Digest backup = DigestOf(path + ".BAK");
         EXPECT_TRUE(backup == kNoFile || backup == original) << path << ".BAK is cut short";
         if (current == kNoFile)
-            EXPECT_TRUE(backup != kNoFile || DigestOf(path + ".OLD") != kNoFile) << path << " is gone";
+            EXPECT_TRUE(backup != kNoFile || DigestOf(path + ".OLD") != kNoFile)
+                    << path << " is gone";
         else
             EXPECT_TRUE(current == original || current == mod) << path << " is mixed or cut short";
     }
@@ -76,10 +77,9 @@ struct LargeCar {
         const bool geometryMod = DigestOf(Car("GEOMETRY.BIN")) == modGeometry;
         const bool texturesMod = DigestOf(Car("TEXTURES.BIN")) == modTextures;
         const bool globalChanged = DigestOf(fixture.globalMemoryFile) != originalGlobal;
-        const bool anyLeftover = FileExists(Car("GEOMETRY.BIN.NEW")) ||
-                                 FileExists(Car("TEXTURES.BIN.NEW")) ||
-                                 FileExists(Car("GEOMETRY.BIN.BAK")) ||
-                                 FileExists(Car("TEXTURES.BIN.BAK"));
+        const bool anyLeftover =
+                FileExists(Car("GEOMETRY.BIN.NEW")) || FileExists(Car("TEXTURES.BIN.NEW")) ||
+                FileExists(Car("GEOMETRY.BIN.BAK")) || FileExists(Car("TEXTURES.BIN.BAK"));
         if (geometryMod && texturesMod && globalChanged)
             return "installed";
         if (!geometryMod && !texturesMod && !globalChanged && !anyLeftover)
@@ -229,8 +229,9 @@ TEST(ProcessDeath, ARestoreKilledAtAnyMomentIsFinishedByTheNext)
     std::uniform_int_distribution<DWORD> moment(0, restore + restore / 2);
     for (int trial = 0; trial < kTrials; ++trial) {
         const DWORD after = moment(random);
-        SCOPED_TRACE("killed " + std::to_string(after) + " ms into a restore whose last move came after " +
-                     std::to_string(restore) + " ms (install " + std::to_string(install) + " ms)");
+        SCOPED_TRACE("killed " + std::to_string(after) +
+                     " ms into a restore whose last move came after " + std::to_string(restore) +
+                     " ms (install " + std::to_string(install) + " ms)");
         {
             Command command(car.fixture, kInstall);
             ASSERT_TRUE(command.started);

@@ -74,8 +74,8 @@ bool SetupProcess::IsRunning() const
 
 LPARAM SetupProcess::Allocate(std::size_t size)
 {
-    return reinterpret_cast<LPARAM>(
-            VirtualAllocEx(info_.hProcess, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    return reinterpret_cast<LPARAM>(VirtualAllocEx(info_.hProcess, nullptr, size,
+                                                   MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
 }
 
 bool SetupProcess::WriteMemory(LPARAM address, const void* bytes, std::size_t size)
@@ -199,8 +199,8 @@ std::string SelectedTreeItemText(SetupProcess& process, HWND tree)
     remote.item.cchTextMax = MAX_PATH;
     DWORD_PTR result = 0;
     if (!process.WriteMemory(address, &remote, sizeof remote) ||
-        SendMessageTimeoutA(tree, TVM_GETITEMA, 0, address, SMTO_NORMAL, kDialogTimeout,
-                            &result) == 0 ||
+        SendMessageTimeoutA(tree, TVM_GETITEMA, 0, address, SMTO_NORMAL, kDialogTimeout, &result) ==
+                0 ||
         !process.ReadMemory(address, &remote, sizeof remote))
         return std::string();
     remote.text[MAX_PATH - 1] = '\0';

@@ -21,10 +21,7 @@ Bytes ModRecord()
 
 std::string BuiltSetupExecutable() { return WindowsPathOf(SETUP_EXE); }
 
-std::string FixtureModIni()
-{
-    return ModIniText(kCarFolder, "Shadow GT", "Jo", "shadow");
-}
+std::string FixtureModIni() { return ModIniText(kCarFolder, "Shadow GT", "Jo", "shadow"); }
 
 std::string FixtureSummary()
 {
@@ -50,7 +47,7 @@ SetupFixture MakeSetupFixture(const std::string& name, const std::string& modIni
 
     MakeFolder(fixture.modFolder);
     EXPECT_TRUE(CopyFileA(BuiltSetupExecutable().c_str(), fixture.executable.c_str(), FALSE))
-        << "cannot copy " << BuiltSetupExecutable();
+            << "cannot copy " << BuiltSetupExecutable();
     WriteFileText(fixture.modFolder + "MOD.INI", modIni);
     WriteFileText(fixture.modFolder + "README.TXT", "Shadow GT for the Murcielago.\r\n");
     WriteFileBytes(fixture.modFolder + "VIEW.BMP",

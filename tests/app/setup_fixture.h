@@ -23,7 +23,7 @@ struct SetupFixture {
     std::string game;       // the game's main folder, ending with "\"
     std::string carFolder;  // game + "CARS\MURCIELAGO\"
     std::string globalMemoryFile;
-    Bytes modRecord;        // the 84-byte record of the mod's configuration file
+    Bytes modRecord; // the 84-byte record of the mod's configuration file
     Bytes modGeometry, modTextures;
     // The game's files as the fixture made them.
     Bytes originalGlobal, originalGeometry, originalTextures;

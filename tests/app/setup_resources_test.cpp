@@ -51,9 +51,9 @@ TEST(SetupResources, IconGroupOneHoldsOne32By32ImageOf24Bits)
     const std::string group = ResourceBytes(setup.module, RT_GROUP_ICON, 1);
     ASSERT_EQ(group.size(), 6u + 14u) << "one entry";
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(group[i]); };
-    EXPECT_EQ(byte(4) | byte(5) << 8, 1); // image count
-    EXPECT_EQ(byte(6), 32);               // width
-    EXPECT_EQ(byte(7), 32);               // height
+    EXPECT_EQ(byte(4) | byte(5) << 8, 1);    // image count
+    EXPECT_EQ(byte(6), 32);                  // width
+    EXPECT_EQ(byte(7), 32);                  // height
     EXPECT_EQ(byte(12) | byte(13) << 8, 24); // bits per pixel
     const WORD imageId = static_cast<WORD>(byte(18) | byte(19) << 8);
 
@@ -72,10 +72,9 @@ TEST(SetupResources, ManifestAsksForCommonControlsSixAsInvoker)
     ASSERT_NE(setup.module, nullptr) << setup.path;
 
     const std::string manifest = ResourceBytes(setup.module, RT_MANIFEST, 1);
-    for (const char* part :
-         {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
-          "processorArchitecture=\"x86\" publicKeyToken=\"6595b64144ccf1df\"",
-          "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"})
+    for (const char* part : {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+                             "processorArchitecture=\"x86\" publicKeyToken=\"6595b64144ccf1df\"",
+                             "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"})
         EXPECT_NE(manifest.find(part), std::string::npos) << part << "\nin\n" << manifest;
 }
 

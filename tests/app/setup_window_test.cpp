@@ -178,17 +178,24 @@ TEST(SetupWindow, RefusedStartShowsTheReasonOverTheWindowAndEnds)
     const Case cases[] = {
             {"missing_readme",
              [](const SetupFixture& f) { DeleteFileA((f.modFolder + "README.TXT").c_str()); },
-             [](const SetupFixture& f) { return "Failed to open file: " + f.modFolder + "README.TXT"; },
+             [](const SetupFixture& f) {
+                 return "Failed to open file: " + f.modFolder + "README.TXT";
+             },
              ""},
             {"no_car_folder",
              [](const SetupFixture& f) {
-                 WriteFileText(f.modFolder + "MOD.INI", ModIniText(nullptr, "Shadow GT", "Jo", "shadow"));
+                 WriteFileText(f.modFolder + "MOD.INI",
+                               ModIniText(nullptr, "Shadow GT", "Jo", "shadow"));
              },
              [](const SetupFixture&) { return std::string("Car folder in mod.ini is not set."); },
              "ERROR"},
             {"foreign_configuration",
-             [](const SetupFixture& f) { WriteFileText(f.modFolder + "shadow.drovan", std::string(40, 'x')); },
-             [](const SetupFixture&) { return std::string("shadow.drovan:\r\nInvalid file type."); },
+             [](const SetupFixture& f) {
+                 WriteFileText(f.modFolder + "shadow.drovan", std::string(40, 'x'));
+             },
+             [](const SetupFixture&) {
+                 return std::string("shadow.drovan:\r\nInvalid file type.");
+             },
              ""},
     };
     for (const Case& c : cases) {
@@ -227,7 +234,8 @@ TEST(SetupWindow, InstallThroughTheFolderDialogThenRestoreWithoutIt)
     ASSERT_TRUE(browse.isFolderDialog) << browse.text;
     EXPECT_EQ(browse.owner, setup.mainWindow);
     EXPECT_THAT(browse.labels, testing::Contains("Locate Tarvex:Drovan main folder"));
-    ASSERT_TRUE(ChooseFolder(setup.process, dialog, fixture.game.substr(0, fixture.game.size() - 1)));
+    ASSERT_TRUE(
+            ChooseFolder(setup.process, dialog, fixture.game.substr(0, fixture.game.size() - 1)));
     EXPECT_EQ(setup.AnswerNextDialog(),
               InformationBox("Mod installed successfully.", "", setup.mainWindow));
 
@@ -304,9 +312,17 @@ TEST(SetupWindow, CommandsFromTheSummaryBoxAndUnknownIdsDoNothing)
     const LPARAM summaryBox = reinterpret_cast<LPARAM>(setup.Control(kSummary));
 
     // 456 is Install's id in its low byte.
-    const WPARAM commands[] = {MAKEWPARAM(kSummary, EN_SETFOCUS), MAKEWPARAM(kSummary, EN_CHANGE),
-                               MAKEWPARAM(kSummary, EN_KILLFOCUS), MAKEWPARAM(kSummary, BN_CLICKED),
-                               0, 199, 205, 999, 0xFFFF, 456, MAKEWPARAM(205, BN_CLICKED)};
+    const WPARAM commands[] = {MAKEWPARAM(kSummary, EN_SETFOCUS),
+                               MAKEWPARAM(kSummary, EN_CHANGE),
+                               MAKEWPARAM(kSummary, EN_KILLFOCUS),
+                               MAKEWPARAM(kSummary, BN_CLICKED),
+                               0,
+                               199,
+                               205,
+                               999,
+                               0xFFFF,
+                               456,
+                               MAKEWPARAM(205, BN_CLICKED)};
     for (WPARAM command : commands)
         PostMessageA(setup.mainWindow, WM_COMMAND, command,
                      LOWORD(command) == kSummary ? summaryBox : 0);
@@ -361,9 +377,9 @@ void ExpectButtonLooks(const ClientImage& image, const RECT& button, COLORREF fa
 {
     EXPECT_EQ(Rgb(image.At(button.left + 4, button.top + 4)), Rgb(face));
     EXPECT_EQ(Rgb(image.At(button.right - 5, button.bottom - 5)), Rgb(face));
-    for (POINT corner : {POINT{button.left, button.top}, POINT{button.right - 1, button.top},
-                         POINT{button.left, button.bottom - 1},
-                         POINT{button.right - 1, button.bottom - 1}})
+    for (POINT corner :
+         {POINT{button.left, button.top}, POINT{button.right - 1, button.top},
+          POINT{button.left, button.bottom - 1}, POINT{button.right - 1, button.bottom - 1}})
         EXPECT_EQ(Rgb(image.At(corner.x, corner.y)), Rgb(kBlack)) << corner.x << ", " << corner.y;
     EXPECT_TRUE(image.Contains(button, kWhite)) << "no white caption";
 }
@@ -410,7 +426,8 @@ TEST(SetupWindow, PaintsAPlainBackgroundWhenThePictureIsNoBitmap)
     ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
 
     const COLORREF plain = RGB(64, 64, 64);
-    const ClientImage image = WaitForClientPixels(setup.mainWindow, {{0, 0, plain}, {9, 9, kButtonFace}});
+    const ClientImage image =
+            WaitForClientPixels(setup.mainWindow, {{0, 0, plain}, {9, 9, kButtonFace}});
     EXPECT_EQ(Rgb(image.At(0, 0)), Rgb(plain));
     EXPECT_EQ(Rgb(image.At(250, 150)), Rgb(plain));
     EXPECT_EQ(Rgb(image.At(image.width - 1, 100)), Rgb(plain));

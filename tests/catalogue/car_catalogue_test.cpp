@@ -17,20 +17,20 @@ struct Lookup {
 };
 
 const Lookup kLookups[] = {
-    {"CAMARON", 3148, "2006 Chevrolet Camaro Concept"},
-    {"CAMARO", 22364, "1967 Chevrolet Camaro SS"},
-    {"MURCIELAGO", 6796, "2004 Lamborghini Murci\xE9lago"},
-    {"MURCIELAGO640", 27804, "2007 Lamborghini Murci\xE9lago LP640"},
-    {"MAZDASPEED3", 21356, "2007 MazdaSpeed 3"},
-    {"MAZDA3SPORT", 21372, "2007 Mazda 3 MPS"},
-    {"LANCEREVO9", 10524, "2006 Mitsubishi Lancer Evolution IX MR"},
-    {"TRAF4DSEDA", 35788, "Traffic car: Sedan a"},
-    // Near misses: case, a trailing blank, a prefix, nothing at all.
-    {"camaron", -1, "Unknown"},
-    {"CAMARON ", -1, "Unknown"},
-    {"CAMAR", -1, "Unknown"},
-    {"", -1, "Unknown"},
-    {std::string("CAMARON\0X", 9), -1, "Unknown"},
+        {"CAMARON", 3148, "2006 Chevrolet Camaro Concept"},
+        {"CAMARO", 22364, "1967 Chevrolet Camaro SS"},
+        {"MURCIELAGO", 6796, "2004 Lamborghini Murci\xE9lago"},
+        {"MURCIELAGO640", 27804, "2007 Lamborghini Murci\xE9lago LP640"},
+        {"MAZDASPEED3", 21356, "2007 MazdaSpeed 3"},
+        {"MAZDA3SPORT", 21372, "2007 Mazda 3 MPS"},
+        {"LANCEREVO9", 10524, "2006 Mitsubishi Lancer Evolution IX MR"},
+        {"TRAF4DSEDA", 35788, "Traffic car: Sedan a"},
+        // Near misses: case, a trailing blank, a prefix, nothing at all.
+        {"camaron", -1, "Unknown"},
+        {"CAMARON ", -1, "Unknown"},
+        {"CAMAR", -1, "Unknown"},
+        {"", -1, "Unknown"},
+        {std::string("CAMARON\0X", 9), -1, "Unknown"},
 };
 
 TEST(CarCatalogue, LookupsMatchWholeIdentifiersExactly)

@@ -45,24 +45,26 @@ Bytes RecordLikeData()
 }
 
 const char* const kCorrupted =
-    "Failed to process configuration data. Configuration file corrupted.";
+        "Failed to process configuration data. Configuration file corrupted.";
 const char* const kLoadFailure = "Failed to load data from file: {path}";
 
 struct ReadCase {
     const char* what;
-    bool exists;               // blue.drovan is there
+    bool exists; // blue.drovan is there
     Bytes file;
     std::vector<const char*> boxes; // "{path}" stands for modFolder + "blue.drovan"
     bool read;
-    Bytes produced;            // the record's first bytes; the rest keeps what it held
+    Bytes produced; // the record's first bytes; the rest keeps what it held
 };
 
 std::vector<ReadCase> ReadCases()
 {
     const Bytes valid = MakeDrovanFile(RecordLikeData());
     const Bytes worked = {0x08, 0x01, 'A', 'B', 'C', 0x02, 0x03, 'X'}; // ABCABCABCX
-    const Bytes longRun = {0x02, 0x01, 'Q', 0xF0, 0xFF};              // Q, then 4098 more
+    const Bytes longRun = {0x02, 0x01, 'Q', 0xF0, 0xFF};               // Q, then 4098 more
     const Bytes fakeJdlzHeader = {'J', 'D', 'L', 'Z', 2, 0, 0, 0, 10, 0, 0, 0, 18, 0, 0, 0};
+    // One case a line or two, as laid out by hand.
+    // clang-format off
     return {
         {"no file", false, {}, {"Failed to open file: {path}"}, false, {}},
         {"10 bytes", true, Slice(valid, 0, 10), {kLoadFailure}, false, {}},
@@ -105,6 +107,7 @@ std::vector<ReadCase> ReadCases()
         {"more than 84 bytes: literals dropped", true, MakeDrovanFile(PatternBytes(200, 5)), {},
          true, PatternBytes(84, 5)},
     };
+    // clang-format on
 }
 
 // Each case starts from a zero record, as at start-up, and from one that holds other
@@ -145,18 +148,20 @@ TEST(ConfigFile, ReadsOrRefusesAsTheFileSays)
 
 struct StartCase {
     const char* what;
-    const char* settings;      // null: MOD.INI has no settings key
-    const char* fileName;      // the configuration file put in the mod folder
+    const char* settings; // null: MOD.INI has no settings key
+    const char* fileName; // the configuration file put in the mod folder
     Bytes file;
     std::vector<const char*> boxes; // "{path}" stands for the mod folder + fileName
     bool started;
-    Bytes record;              // carConfig afterwards (all 84 bytes)
+    Bytes record; // carConfig afterwards (all 84 bytes)
 };
 
 std::vector<StartCase> StartCases()
 {
     const Bytes valid = MakeDrovanFile(RecordLikeData());
     const Bytes zero(kCarConfigRecordSize, 0);
+    // One case a line or two, as laid out by hand.
+    // clang-format off
     return {
         {"a configuration decoded", "blue", "blue.drovan", valid, {}, true, RecordLikeData()},
         {"no settings key: settings.drovan decoded", nullptr, "settings.drovan", valid, {}, true,
@@ -170,6 +175,7 @@ std::vector<StartCase> StartCases()
         {"a file too short for its header", "blue", "blue.drovan", Slice(valid, 0, 10),
          {kLoadFailure}, false, zero},
     };
+    // clang-format on
 }
 
 TEST(ConfigFile, RefusesAFileTooLargeForMemoryOrForItsLengths)
@@ -207,7 +213,7 @@ TEST(ConfigFile, RefusesAFileTooLargeForMemoryOrForItsLengths)
 TEST(ConfigFileAtStartUp, FillsTheRecordOrRefusesToStart)
 {
     const std::string summaryText =
-        "Mod: Shadow GT by: Jo\r\nReplace car: 2006 Chevrolet Camaro Concept";
+            "Mod: Shadow GT by: Jo\r\nReplace car: 2006 Chevrolet Camaro Concept";
     for (const StartCase& c : StartCases()) {
         SCOPED_TRACE(c.what);
         modState = ModState{};

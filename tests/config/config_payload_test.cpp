@@ -43,18 +43,18 @@ Bytes WorkBuffer(const Bytes& file)
 
 struct PayloadCase {
     const char* name;
-    Bytes stream;  // as restored, from the first flag byte on
+    Bytes stream; // as restored, from the first flag byte on
     bool succeeds;
-    std::string produced;  // the record's first bytes; the rest stays zero
+    std::string produced; // the record's first bytes; the rest stays zero
 };
 
 const PayloadCase kPayloadCases[] = {
-    {"two flag bytes: nothing produced", {0x00, 0x00}, true, ""},
-    {"no payload", {}, false, ""},
-    {"one byte of payload", {0x00}, false, ""},
-    {"fewer than 84 bytes", {0x08, 0x01, 'A', 'B', 'C', 0x02, 0x03, 'X'}, true, "ABCABCABCX"},
-    {"more than 84 bytes", {0x02, 0x01, 'Q', 0xF0, 0xFF}, true, std::string(84, 'Q')},
-    {"ends inside a match", {0x08, 0x01, 'A', 'B', 'C', 0x02}, false, "ABC"},
+        {"two flag bytes: nothing produced", {0x00, 0x00}, true, ""},
+        {"no payload", {}, false, ""},
+        {"one byte of payload", {0x00}, false, ""},
+        {"fewer than 84 bytes", {0x08, 0x01, 'A', 'B', 'C', 0x02, 0x03, 'X'}, true, "ABCABCABCX"},
+        {"more than 84 bytes", {0x02, 0x01, 'Q', 0xF0, 0xFF}, true, std::string(84, 'Q')},
+        {"ends inside a match", {0x08, 0x01, 'A', 'B', 'C', 0x02}, false, "ABC"},
 };
 
 TEST(ExpandConfigPayload, RestoresAndExpandsIntoTheRecord)
@@ -77,8 +77,8 @@ TEST(ExpandConfigPayload, WritesTheJdlzHeaderAndRestoresInPlace)
     Bytes work = WorkBuffer(FileWithPayload(Lowered(stream)));
     CarConfigRecord record{};
     ASSERT_TRUE(ExpandConfigPayload(work.data(), 8, record));
-    const Bytes expected = {'J', 'D', 'L', 'Z', 2, 0x77, 0x77, 0x77, 84, 0, 0, 0, 24, 0, 0, 0,
-                            0x08, 0x01, 'A', 'B', 'C', 0x02, 0x03, 'X'};
+    const Bytes expected = {'J', 'D', 'L', 'Z', 2,    0x77, 0x77, 0x77, 84,  0,    0,    0,
+                            24,  0,   0,   0,   0x08, 0x01, 'A',  'B',  'C', 0x02, 0x03, 'X'};
     EXPECT_EQ(work, expected);
 }
 
@@ -102,4 +102,4 @@ TEST(ConfigHeader, MagicAndVersion)
     EXPECT_EQ(GetConfigVersion(header.data()), 4294967295u);
 }
 
-}  // namespace
+} // namespace

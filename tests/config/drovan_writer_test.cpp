@@ -25,29 +25,29 @@ Bytes Repeated(const Bytes& block, std::size_t times)
 struct RoundTripCase {
     const char* name;
     Bytes data;
-    std::size_t maxStreamSize;  // shows that matches were found where they pay
+    std::size_t maxStreamSize; // shows that matches were found where they pay
 };
 
 std::vector<RoundTripCase> RoundTripCases()
 {
     const Bytes block300 = RandomBytes(300, 7);
     return {
-        {"nothing", {}, 18},
-        {"one byte", {42}, 19},
-        {"seven literals", RandomBytes(7, 1), 25},
-        {"eight literals: a trailing flags1 byte", RandomBytes(8, 2), 27},
-        {"nine literals", RandomBytes(9, 3), 28},
-        {"random, no matches to find", RandomBytes(5000, 4), 5000 + 5000 / 8 + 20},
-        {"a run longer than one near match", Bytes(10000, 'r'), 40},
-        {"period 3", Repeated({1, 2, 3}, 3000), 30},
-        {"period 16, the longest near distance", Repeated(RandomBytes(16, 5), 500), 60},
-        {"period 17, the shortest far distance", Repeated(RandomBytes(17, 6), 500), 700},
-        {"a block repeated at distance 300", Repeated(block300, 20), 300 + 600},
-        {"a block repeated at distance 2064", Repeated(RandomBytes(2064, 8), 2),
-         2064 + 2064 / 8 + 400},
-        {"a block repeated at distance 2065, out of reach", Repeated(RandomBytes(2065, 9), 2),
-         2 * 2065 + 2 * 2065 / 8 + 20},
-        {"mixed", Join({RandomBytes(700, 10), Bytes(5000, 0), Repeated(block300, 3)}), 2000},
+            {"nothing", {}, 18},
+            {"one byte", {42}, 19},
+            {"seven literals", RandomBytes(7, 1), 25},
+            {"eight literals: a trailing flags1 byte", RandomBytes(8, 2), 27},
+            {"nine literals", RandomBytes(9, 3), 28},
+            {"random, no matches to find", RandomBytes(5000, 4), 5000 + 5000 / 8 + 20},
+            {"a run longer than one near match", Bytes(10000, 'r'), 40},
+            {"period 3", Repeated({1, 2, 3}, 3000), 30},
+            {"period 16, the longest near distance", Repeated(RandomBytes(16, 5), 500), 60},
+            {"period 17, the shortest far distance", Repeated(RandomBytes(17, 6), 500), 700},
+            {"a block repeated at distance 300", Repeated(block300, 20), 300 + 600},
+            {"a block repeated at distance 2064", Repeated(RandomBytes(2064, 8), 2),
+             2064 + 2064 / 8 + 400},
+            {"a block repeated at distance 2065, out of reach", Repeated(RandomBytes(2065, 9), 2),
+             2 * 2065 + 2 * 2065 / 8 + 20},
+            {"mixed", Join({RandomBytes(700, 10), Bytes(5000, 0), Repeated(block300, 3)}), 2000},
     };
 }
 
@@ -104,4 +104,4 @@ TEST(MakeDrovanFile, ShorterAndLongerData)
     EXPECT_EQ(BytesOf(expanded), Slice(longer, 0, 84));
 }
 
-}  // namespace
+} // namespace

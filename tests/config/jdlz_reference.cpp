@@ -17,7 +17,7 @@ bool HasJdlzHeader(const std::uint8_t* input)
     return input[kJdlzFormatAt] == kJdlzFormat;
 }
 
-}  // namespace
+} // namespace
 
 // Bounds, held at every step:
 //  - input is read only at positions below `length`: each read is preceded by a test of

@@ -13,13 +13,10 @@
 
 namespace {
 
-constexpr std::uint8_t kUntouched = 0xEE;  // what the output held before the call
-constexpr std::size_t kGuardSize = 32;     // bytes after the output's end that must stay
+constexpr std::uint8_t kUntouched = 0xEE; // what the output held before the call
+constexpr std::size_t kGuardSize = 32;    // bytes after the output's end that must stay
 
-Bytes Repeat(std::uint8_t byte, std::size_t count)
-{
-    return Bytes(count, byte);
-}
+Bytes Repeat(std::uint8_t byte, std::size_t count) { return Bytes(count, byte); }
 
 // Header and stream in one exact-size heap block, so that AddressSanitizer reports any read
 // at or past offset T.
@@ -38,14 +35,14 @@ struct Decoder {
 };
 
 const Decoder kDecoders[] = {
-    {"DecompressJdlz", DecompressJdlz},
-    {"DecompressJdlzReference", DecompressJdlzReference},
+        {"DecompressJdlz", DecompressJdlz},
+        {"DecompressJdlzReference", DecompressJdlzReference},
 };
 
 struct Decoded {
     std::uint32_t result;
-    Bytes output;  // the S bytes of the output buffer after the call
-    Bytes guard;   // the bytes behind them
+    Bytes output; // the S bytes of the output buffer after the call
+    Bytes guard;  // the bytes behind them
 };
 
 Decoded Decode(const Decoder& decoder, const Bytes& input, std::uint32_t outputSize)
@@ -58,9 +55,9 @@ Decoded Decode(const Decoder& decoder, const Bytes& input, std::uint32_t outputS
 struct StreamCase {
     const char* name;
     std::uint32_t outputSize;
-    Bytes stream;    // from the first flag byte on
-    bool succeeds;   // result S, otherwise 0
-    Bytes expected;  // all S bytes of the output afterwards
+    Bytes stream;   // from the first flag byte on
+    bool succeeds;  // result S, otherwise 0
+    Bytes expected; // all S bytes of the output afterwards
 };
 
 // Near match b0 b1: (count high nibble << 4 | distance - 1), count low byte; count = L - 3.
@@ -96,6 +93,8 @@ const Bytes kRefilled = Join({BytesOf("ABCDEFGHIJKLMNOP"), BytesOf("ABCDEFGHIJKL
 
 std::vector<StreamCase> StreamCases()
 {
+    // One case a line or two, as laid out by hand.
+    // clang-format off
     return {
         {"worked stream ABCABCABCX", 10, kAbc, true, BytesOf("ABCABCABCX")},
         {"output longer than S is cut inside a match", 5, kAbc, true, BytesOf("ABCAB")},
@@ -144,6 +143,7 @@ std::vector<StreamCase> StreamCases()
         {"eighth match, due flags2 byte missing", 26, EightMatchesAfterLiteral(), false,
          Join({Repeat('A', 25), {kUntouched}})},
     };
+    // clang-format on
 }
 
 TEST(DecompressJdlz, DecodesStreams)
@@ -153,7 +153,7 @@ TEST(DecompressJdlz, DecodesStreams)
         for (const StreamCase& c : StreamCases()) {
             SCOPED_TRACE(c.name);
             const Decoded decoded =
-                Decode(decoder, JdlzInput(c.outputSize, c.stream), c.outputSize);
+                    Decode(decoder, JdlzInput(c.outputSize, c.stream), c.outputSize);
             EXPECT_EQ(decoded.result, c.succeeds ? c.outputSize : 0u);
             EXPECT_EQ(decoded.output, c.expected);
             EXPECT_EQ(decoded.guard, Repeat(kUntouched, kGuardSize)) << "written at or past S";
@@ -169,13 +169,10 @@ struct HeaderCase {
 };
 
 const HeaderCase kHeaderCases[] = {
-    {"magic JDLY", 3, 'Y', false},
-    {"magic jDLZ", 0, 'j', false},
-    {"format byte 1", 4, 1, false},
-    {"format byte 3", 4, 3, false},
-    {"header byte 5", 5, 0xFF, true},
-    {"header byte 6", 6, 0x12, true},
-    {"header byte 7", 7, 0x80, true},
+        {"magic JDLY", 3, 'Y', false},    {"magic jDLZ", 0, 'j', false},
+        {"format byte 1", 4, 1, false},   {"format byte 3", 4, 3, false},
+        {"header byte 5", 5, 0xFF, true}, {"header byte 6", 6, 0x12, true},
+        {"header byte 7", 7, 0x80, true},
 };
 
 TEST(DecompressJdlz, ChecksOnlyMagicAndFormatByte)
@@ -271,7 +268,7 @@ Bytes LiteralRuns()
 // Streams for the block copies' edges, each with its header, as (data size, stream).
 struct EdgeStream {
     std::uint32_t dataSize;
-    Bytes stream;  // from the first flag byte on
+    Bytes stream; // from the first flag byte on
 };
 
 EdgeStream Compressed(const Bytes& data)
@@ -286,8 +283,8 @@ std::vector<EdgeStream> EdgeStreams()
     // Near matches that overlap what they write, every period, from the shortest match to
     // past the longest one.
     for (std::size_t period = 1; period <= kJdlzNearMaxDistance; ++period) {
-        for (std::size_t count : {3u, 4u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 100u,
-                                  kJdlzNearMaxLength + 40}) {
+        for (std::size_t count :
+             {3u, 4u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 100u, kJdlzNearMaxLength + 40}) {
             streams.push_back(Compressed(Periodic(period, period + count)));
         }
     }
@@ -326,8 +323,21 @@ bool DecodesLikeTheReference(const Bytes& input, std::uint32_t outputSize)
 
 std::vector<std::uint32_t> OutputSizes(std::uint32_t dataSize)
 {
-    return {0, 1, 2, 3, 5, 8, 15, 16, 17, 31, 33, dataSize / 2, std::max(dataSize, 1u) - 1,
-            dataSize, dataSize + 5};
+    return {0,
+            1,
+            2,
+            3,
+            5,
+            8,
+            15,
+            16,
+            17,
+            31,
+            33,
+            dataSize / 2,
+            std::max(dataSize, 1u) - 1,
+            dataSize,
+            dataSize + 5};
 }
 
 // Every stream cut after each of its bytes (corrupt and early-ended tails), into outputs
@@ -365,4 +375,4 @@ TEST(DecompressJdlz, MatchesTheReferenceOnEveryChangedByte)
     }
 }
 
-}  // namespace
+} // namespace

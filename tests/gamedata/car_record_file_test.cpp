@@ -85,8 +85,8 @@ TEST(AnchorScan, AWordThatStraddlesTwoChunksStillCounts)
 {
     // Chunks of 6 bytes leave half a word at the end of every other chunk.
     const Bytes file = WithMarkers(64, {2, 20, 36});
-    for (const std::size_t chunk : {std::size_t(4), std::size_t(5), std::size_t(6),
-                                    std::size_t(7), std::size_t(22)}) {
+    for (const std::size_t chunk :
+         {std::size_t(4), std::size_t(5), std::size_t(6), std::size_t(7), std::size_t(22)}) {
         SCOPED_TRACE(chunk);
         TempFile temp(file);
         EXPECT_EQ(FindAnchorEnd(temp.file, chunk), 24);

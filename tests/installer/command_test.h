@@ -76,8 +76,10 @@ protected:
     {
         const Bytes global = before[kGlobalMemory];
         if (modState.hasConfig) {
-            before[kUninstallBackup] = UninstallBackupBytes(global, Position(), true, SavedSwitch());
-            before[kGlobalMemory] = WithRecord(global, Position(), modState.carConfig, ExtraBlocks());
+            before[kUninstallBackup] =
+                    UninstallBackupBytes(global, Position(), true, SavedSwitch());
+            before[kGlobalMemory] =
+                    WithRecord(global, Position(), modState.carConfig, ExtraBlocks());
         }
         before[kGeometryBackup] = OriginalGeometry();
         before[kTexturesBackup] = OriginalTextures();

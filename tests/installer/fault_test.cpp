@@ -11,7 +11,12 @@
 namespace {
 
 enum class Fault { Held, ReadOnly, Missing, Folder };
-enum class Scenario { InstallOverTheCar, InstallAfterARestore, InstallOverAnInstall, RestoreAnInstall };
+enum class Scenario {
+    InstallOverTheCar,
+    InstallAfterARestore,
+    InstallOverAnInstall,
+    RestoreAnInstall
+};
 
 const char* NameOf(Fault fault)
 {
@@ -135,7 +140,7 @@ protected:
 
 TEST_F(FaultTest, NoFaultLosesTheCarOrIsReportedAsSuccess)
 {
-    const std::vector<std::string> gameFiles = {kGlobalMemory, kGeometry, kTextures,
+    const std::vector<std::string> gameFiles = {kGlobalMemory,   kGeometry,       kTextures,
                                                 kGeometryBackup, kTexturesBackup, kUninstallBackup};
     const Scenario scenarios[] = {Scenario::InstallOverTheCar, Scenario::InstallAfterARestore,
                                   Scenario::InstallOverAnInstall, Scenario::RestoreAnInstall};
@@ -173,8 +178,8 @@ TEST_F(FaultTest, NoFaultLosesTheCarOrIsReportedAsSuccess)
                     const bool restored = RestoreOriginal();
                     ExpectHonestOutcome(restored, "Mod uninstalled successfully.");
                     // A backup taken away by the fault took the car's only copy with it.
-                    if (restored && !(IsBackup(path) && (fault == Fault::Missing ||
-                                                         fault == Fault::Folder)))
+                    if (restored &&
+                        !(IsBackup(path) && (fault == Fault::Missing || fault == Fault::Folder)))
                         ExpectOriginalCar();
                 } else {
                     ChooseGameFolder();

@@ -75,8 +75,9 @@ TEST_F(FullDiskTest, AnInstallThatRunsOutOfSpaceChangesNothing)
             EXPECT_EQ(GameFiles(), Installed(before));
         } else {
             ++failed;
-            const bool namesTheStep = texts[0].rfind("Installation failed. Cannot copy from: ", 0) == 0 ||
-                                      texts[0] == "Failed to save data to file: " + Path(kUninstallBackup);
+            const bool namesTheStep =
+                    texts[0].rfind("Installation failed. Cannot copy from: ", 0) == 0 ||
+                    texts[0] == "Failed to save data to file: " + Path(kUninstallBackup);
             EXPECT_TRUE(namesTheStep) << texts[0];
             EXPECT_EQ(GameFiles(), before);
         }

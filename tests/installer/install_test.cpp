@@ -41,8 +41,9 @@ TEST_F(InstallTest, AFileThatDoesNotOpenStopsTheInstallFirst)
         ChooseGameFolder();
 
         EXPECT_FALSE(InstallMod());
-        EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{
-                                         FolderDialog(), Box("Failed to open file: " + missing.path)}));
+        EXPECT_EQ(driver.Seen(),
+                  (std::vector<SeenDialog>{FolderDialog(),
+                                           Box("Failed to open file: " + missing.path)}));
         EXPECT_EQ(GameFiles(), before);
     }
 }
@@ -102,8 +103,9 @@ TEST_F(InstallTest, AnAssetThatCannotBeReplacedStopsTheInstallWithNothingChanged
         EXPECT_FALSE(InstallMod());
         EXPECT_EQ(driver.Seen(),
                   (std::vector<SeenDialog>{
-                          FolderDialog(), Box("Installation failed. Cannot copy from: " +
-                                              package->folder + name + " to: " + game.carFolder + name)}));
+                          FolderDialog(),
+                          Box("Installation failed. Cannot copy from: " + package->folder + name +
+                              " to: " + game.carFolder + name)}));
         EXPECT_EQ(GameFiles(), original);
         SetReadOnly(game.carFolder + name, false);
     }
@@ -201,9 +203,9 @@ TEST_F(InstallTest, AFailureAfterTheAssetsPutEverythingBack)
     ChooseGameFolder();
 
     EXPECT_FALSE(InstallMod());
-    EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{
-                                     FolderDialog(),
-                                     Box("Failed to save data to file: " + Path(kUninstallBackup))}));
+    EXPECT_EQ(driver.Seen(),
+              (std::vector<SeenDialog>{FolderDialog(), Box("Failed to save data to file: " +
+                                                           Path(kUninstallBackup))}));
     EXPECT_EQ(GameFiles(), original);
 }
 
@@ -361,7 +363,8 @@ TEST_F(InstallTest, AnEmptyCarFolderIsRefusedBeforeAnythingIsTouched)
         driver.Clear();
         ChooseGameFolder();
         EXPECT_FALSE(install ? InstallMod() : RestoreOriginal());
-        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"Car folder in mod.ini is empty."});
+        EXPECT_EQ(driver.MessageTexts(),
+                  std::vector<std::string>{"Car folder in mod.ini is empty."});
         EXPECT_EQ(GameFiles(), before);
         modState.gameFolder.clear();
     }

@@ -71,11 +71,10 @@ TEST_F(RestoreTest, WithoutAKnownFolderItAsks)
         EXPECT_FALSE(RestoreOriginal());
         const std::vector<SeenDialog> expected =
                 ask.cancel ? std::vector<SeenDialog>{FolderDialog(), Box("Installation canceled.")}
-                           : std::vector<SeenDialog>{FolderDialog(),
-                                                     Box("Failed to open file: " +
-                                                         Path(kUninstallBackup)),
-                                                     Box(kBackupNotFound),
-                                                     CannotMove("GEOMETRY.BIN")};
+                           : std::vector<SeenDialog>{
+                                     FolderDialog(),
+                                     Box("Failed to open file: " + Path(kUninstallBackup)),
+                                     Box(kBackupNotFound), CannotMove("GEOMETRY.BIN")};
         EXPECT_EQ(driver.Seen(), expected);
         EXPECT_EQ(modState.gameFolder, ask.cancel ? "" : game.folder);
         EXPECT_EQ(GameFiles(), original);
@@ -90,10 +89,9 @@ TEST_F(RestoreTest, AShortSavedRecordIsNotWrittenButTheAssetsComeBack)
     const Bytes installedGlobal = GameFiles().at(kGlobalMemory);
 
     EXPECT_TRUE(RestoreOriginal());
-    EXPECT_EQ(driver.Seen(),
-              (std::vector<SeenDialog>{
-                      Box("Failed to load data from file: " + Path(kUninstallBackup)),
-                      Box("Mod uninstalled successfully.")}));
+    EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{Box("Failed to load data from file: " +
+                                                          Path(kUninstallBackup)),
+                                                      Box("Mod uninstalled successfully.")}));
     FolderFiles expected = original;
     expected[kGlobalMemory] = installedGlobal;
     expected[kUninstallBackup] = shortRecord;

@@ -26,8 +26,8 @@ protected:
     void UseMod(const Mod& mod)
     {
         modState.hasConfig = mod.hasConfig;
-        modState.carConfig = mod.hasConfig ? PatternRecord(mod.seed, mod.extraSwitch)
-                                           : CarConfigRecord{};
+        modState.carConfig =
+                mod.hasConfig ? PatternRecord(mod.seed, mod.extraSwitch) : CarConfigRecord{};
         WriteFileBytes(package->folder + "GEOMETRY.BIN", PatternBytes(700, mod.seed));
         WriteFileBytes(package->folder + "TEXTURES.BIN", PatternBytes(900, mod.seed));
     }
@@ -62,9 +62,11 @@ std::string Describe(const std::vector<Mod>& mods)
 TEST_F(SequenceTest, AnyInstallsThenOneRestoreWithAnyOfThemGiveTheOriginalCar)
 {
     const std::vector<std::vector<Mod>> sequences = {
-            {kMinusOne, kZero}, {kZero, kMinusOne}, {kMinusOne, kNoConfig}, {kZero, kNoConfig},
-            {kNoConfig, kMinusOne}, {kNoConfig, kZero}, {kFive, kMinusOne, kZero},
-            {kMinusOne, kMinusOne}, {kZero, kZero, kZero}, {kNoConfig, kZero, kMinusOne, kFive},
+            {kMinusOne, kZero},        {kZero, kMinusOne},
+            {kMinusOne, kNoConfig},    {kZero, kNoConfig},
+            {kNoConfig, kMinusOne},    {kNoConfig, kZero},
+            {kFive, kMinusOne, kZero}, {kMinusOne, kMinusOne},
+            {kZero, kZero, kZero},     {kNoConfig, kZero, kMinusOne, kFive},
     };
     for (const std::vector<Mod>& sequence : sequences) {
         for (const Mod& restorer : sequence) {

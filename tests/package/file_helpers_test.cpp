@@ -74,14 +74,14 @@ TEST_F(FileHelpers, ReadFileRangeReadsAllOrReportsFalse)
         std::size_t bytesFromFile; // how many leading buffer bytes receive file bytes
     };
     const Case cases[] = {
-        {"the whole file", 50, 0, true, 50},
-        {"a middle range", 10, 20, true, 10},
-        {"nothing", 0, 0, true, 0},
-        {"more than the file holds", 84, 0, false, 50},
-        {"a range that runs past the end", 20, 40, false, 10},
-        {"at the end", 1, 50, false, 0},
-        {"beyond the end", 4, 80, false, 0},
-        {"before the start", 4, -1, false, 0},
+            {"the whole file", 50, 0, true, 50},
+            {"a middle range", 10, 20, true, 10},
+            {"nothing", 0, 0, true, 0},
+            {"more than the file holds", 84, 0, false, 50},
+            {"a range that runs past the end", 20, 40, false, 10},
+            {"at the end", 1, 50, false, 0},
+            {"beyond the end", 4, 80, false, 0},
+            {"before the start", 4, -1, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -89,7 +89,7 @@ TEST_F(FileHelpers, ReadFileRangeReadsAllOrReportsFalse)
         EXPECT_EQ(ReadFileRange(buffer.data(), path, c.count, c.offset), c.result);
         for (std::size_t i = 0; i < buffer.size(); ++i) {
             const std::uint8_t expected =
-                i < c.bytesFromFile ? content[static_cast<std::size_t>(c.offset) + i] : 0xEE;
+                    i < c.bytesFromFile ? content[static_cast<std::size_t>(c.offset) + i] : 0xEE;
             ASSERT_EQ(buffer[i], expected) << "buffer byte " << i;
         }
     }

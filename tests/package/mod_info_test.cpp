@@ -7,15 +7,15 @@ namespace {
 
 TEST(NameFault, RefusesNamesThatWindowsWouldNotKeepAsWritten)
 {
-    const char* const refused[] = {
-            "..\\x", "a/b", "C:x", ".", "..", "MURCIELAGO.", "MURCIELAGO ", "name. ",
-            "CON", "con", "Nul", "PRN", "AUX", "AUX.txt", "nul.drovan", "COM1", "com9", "LPT1",
-            "lpt9.x.y"};
+    const char* const refused[] = {"..\\x",       "a/b",         "C:x",    ".",       "..",
+                                   "MURCIELAGO.", "MURCIELAGO ", "name. ", "CON",     "con",
+                                   "Nul",         "PRN",         "AUX",    "AUX.txt", "nul.drovan",
+                                   "COM1",        "com9",        "LPT1",   "lpt9.x.y"};
     for (const char* name : refused)
         EXPECT_NE(NameFault(name), nullptr) << '"' << name << '"';
-    const char* const kept[] = {"", "MURCIELAGO", "CAMARON", "300C", "CONSOLE", "CON_", "COM",
-                                "COM0", "COM10", "LPT", "AUXILIARY", "shadow.v2", " lead",
-                                ".hidden", "NULL"};
+    const char* const kept[] = {"",          "MURCIELAGO", "CAMARON", "300C",    "CONSOLE",
+                                "CON_",      "COM",        "COM0",    "COM10",   "LPT",
+                                "AUXILIARY", "shadow.v2",  " lead",   ".hidden", "NULL"};
     for (const char* name : kept)
         EXPECT_EQ(NameFault(name), nullptr) << '"' << name << '"';
 }

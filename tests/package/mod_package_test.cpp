@@ -14,7 +14,7 @@
 namespace {
 
 struct Box {
-    std::string text;    // after "{mod}" is replaced by the mod folder
+    std::string text; // after "{mod}" is replaced by the mod folder
     std::string caption;
 };
 
@@ -25,7 +25,7 @@ struct StartCase {
     std::vector<Box> boxes;
     bool started;
     std::string summary = ""; // when started
-    bool hasConfig = false; // when started
+    bool hasConfig = false;   // when started
 };
 
 const std::string kShadow = "Mod: Shadow GT by: Jo\r\nReplace car: ";
@@ -49,6 +49,8 @@ std::string SettingsFault(const std::string& value, const char* reason)
 std::vector<StartCase> StartCases()
 {
     const std::string fine = ModIniText("CAMARON", "Shadow GT", "Jo", "");
+    // One case a line or two, as laid out by hand.
+    // clang-format off
     return {
         {"a mod without configuration", fine, {}, {}, true,
          kShadow + "2006 Chevrolet Camaro Concept", false},
@@ -129,6 +131,7 @@ std::vector<StartCase> StartCases()
          ModIniText("CON", "Shadow GT", "Jo", "NUL"), {}, {{FolderFault("CON", kDevice), "ERROR"}},
          false},
     };
+    // clang-format on
 }
 
 TEST(LoadModPackage, RefusesOrStartsAsTheModPackageSays)

@@ -19,6 +19,8 @@ inline std::vector<ProfileCase> ProfileCases()
 {
     using namespace std::string_literals;
     const std::string x255 = Repeated('x', 255);
+    // One case a line or two, as laid out by hand.
+    // clang-format off
     return {
         {"a plain value", "[info]\r\ncar_folder=MURCIELAGO\r\n", "car_folder", "ERROR", "MURCIELAGO"},
         {"an inline comment stays in the value", "[info]\r\ncar_folder=MURCIELAGO ; the car\r\n",
@@ -87,4 +89,5 @@ inline std::vector<ProfileCase> ProfileCases()
         {"256 quoted characters keep the opening quote off", "[info]\r\nauthor=\"" +
          Repeated('x', 256) + "\"\r\n", "author", "ERROR", x255},
     };
+    // clang-format on
 }

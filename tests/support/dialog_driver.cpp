@@ -26,10 +26,12 @@ std::wstring SelectedFolderName(HWND dialog)
         wchar_t text[MAX_PATH] = {};
         TVITEMW item = {};
         item.mask = TVIF_TEXT;
-        item.hItem = reinterpret_cast<HTREEITEM>(SendMessageW(child, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        item.hItem =
+                reinterpret_cast<HTREEITEM>(SendMessageW(child, TVM_GETNEXTITEM, TVGN_CARET, 0));
         item.pszText = text;
         item.cchTextMax = MAX_PATH;
-        if (item.hItem != nullptr && SendMessageW(child, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
+        if (item.hItem != nullptr &&
+            SendMessageW(child, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
             return text;
     }
     return std::wstring();
@@ -49,7 +51,8 @@ void CALLBACK FolderTimer(HWND dialog, UINT, UINT_PTR timer, DWORD)
     const std::wstring folder = pendingFolders.front();
     SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
     const std::wstring name = folder.substr(folder.find_last_of(L'\\') + 1);
-    const bool shown = name.empty() || lstrcmpiW(SelectedFolderName(dialog).c_str(), name.c_str()) == 0;
+    const bool shown =
+            name.empty() || lstrcmpiW(SelectedFolderName(dialog).c_str(), name.c_str()) == 0;
     if (!shown && ++attempts < 50)
         return;
     attempts = 0;
@@ -98,7 +101,8 @@ LRESULT CALLBACK DialogDriver::CbtProc(int code, WPARAM wParam, LPARAM lParam)
     // Wine also reports the activation of other programs' windows here: those are theirs.
     const bool ours = GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
     if (code == HCBT_ACTIVATE && ours && activeDriver != nullptr && ClassOf(window) == "#32770" &&
-        std::find(answeredDialogs.begin(), answeredDialogs.end(), window) == answeredDialogs.end()) {
+        std::find(answeredDialogs.begin(), answeredDialogs.end(), window) ==
+                answeredDialogs.end()) {
         answeredDialogs.push_back(window);
         activeDriver->Answer(window);
     }

@@ -73,8 +73,9 @@ void WriteFileText(const std::string& path, const std::string& text)
 Bytes ReadFileBytes(const std::string& path)
 {
     Bytes bytes;
-    HANDLE file = CreateFileW(FullPathOf(path).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file =
+            CreateFileW(FullPathOf(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return bytes;
     LARGE_INTEGER size = {};
@@ -83,7 +84,8 @@ Bytes ReadFileBytes(const std::string& path)
     DWORD got = 0;
     std::size_t done = 0;
     while (done < bytes.size() &&
-           ReadFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &got, nullptr) &&
+           ReadFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &got,
+                    nullptr) &&
            got > 0)
         done += got;
     bytes.resize(done);
@@ -174,7 +176,7 @@ void SetReadOnly(const std::string& path, bool readOnly)
 {
     ASSERT_TRUE(SetFileAttributesA(path.c_str(),
                                    readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL))
-        << path;
+            << path;
 }
 
 bool IsReadOnly(const std::string& path)

@@ -15,8 +15,8 @@ void WriteFileBytes(const std::string& path, const Bytes& bytes);
 void WriteFileText(const std::string& path, const std::string& text);
 Bytes ReadFileBytes(const std::string& path); // empty when the file does not open
 bool FileExists(const std::string& path);
-void MakeFolder(const std::string& path);     // creates missing parents too
-void RemoveTree(const std::string& path);     // clears read-only attributes first
+void MakeFolder(const std::string& path); // creates missing parents too
+void RemoveTree(const std::string& path); // clears read-only attributes first
 // Cuts or extends the file to `length` bytes; an extension reads as zeros and is sparse on
 // the host's disk, so a test can have a file far larger than memory.
 void SetFileLength(const std::string& path, long long length);

@@ -27,7 +27,8 @@ inline Bytes Bitmap(int width, int height, std::uint32_t bits, std::uint32_t hea
 {
     const std::size_t rowSize = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
     const std::size_t rows = static_cast<std::size_t>(height < 0 ? -height : height);
-    const std::size_t palette = bits <= 8 ? (std::size_t(1) << bits) * (headerSize == 12 ? 3 : 4) : 0;
+    const std::size_t palette =
+            bits <= 8 ? (std::size_t(1) << bits) * (headerSize == 12 ? 3 : 4) : 0;
     const std::size_t masks = compression == 3 && headerSize == 40 ? 12 : 0;
     const std::size_t pixelsAt = 14 + headerSize + palette + masks;
     Bytes b(pixelsAt + rowSize * rows, 0x40);
@@ -77,34 +78,34 @@ inline std::vector<BitmapCase> BitmapCases()
     using namespace bitmap_cases;
     const Bytes window = Bitmap(514, 285, 24);
     return {
-        {"24 bits, the window's size", window, true, 514, 285},
-        {"rows from the top", Bitmap(514, -285, 24), true, 514, 285},
-        {"the old core header", Bitmap(200, 100, 24, 12), true, 200, 100},
-        {"a version 4 header", Bitmap(200, 100, 24, 108), true, 200, 100},
-        {"a version 5 header", Bitmap(200, 100, 24, 124), true, 200, 100},
-        {"32 bits", Bitmap(200, 100, 32), true, 200, 100},
-        {"32 bits with masks", Bitmap(200, 100, 32, 40, 3), true, 200, 100},
-        {"16 bits with masks", Bitmap(200, 100, 16, 40, 3), true, 200, 100},
-        {"8 bits with a palette", Bitmap(201, 99, 8), true, 201, 99},
-        {"4 bits", Bitmap(203, 10, 4), true, 203, 10},
-        {"1 bit", Bitmap(205, 10, 1), true, 205, 10},
-        {"8 bits run-length encoded", Bitmap(64, 64, 8, 40, 1), true, 64, 64},
-        {"pixels one byte short", Slice(window, 0, window.size() - 1), false, 0, 0},
-        {"headers only", Slice(window, 0, 54), false, 0, 0},
-        {"cut inside the header", Slice(window, 0, 40), false, 0, 0},
-        {"pixels said to lie past the end", With32(window, 10, 5000000), false, 0, 0},
-        {"no BM", With16(window, 0, 'X' | 'M' << 8), false, 0, 0},
-        {"a header of 64 bytes", With32(window, 14, 64), false, 0, 0},
-        {"a header of 52 bytes", Bitmap(200, 100, 24, 52), false, 0, 0},
-        {"7 bits per pixel", With16(window, 28, 7), false, 0, 0},
-        {"no planes", With16(window, 26, 0), false, 0, 0},
-        {"JPEG inside", With32(window, 30, 4), false, 0, 0},
-        {"masks with 24 bits", With32(window, 30, 3), false, 0, 0},
-        {"width 0", With32(window, 18, 0), false, 0, 0},
-        {"height 0", With32(window, 22, 0), false, 0, 0},
-        {"100000 square without its pixels", With32(With32(Bitmap(1, 1, 24), 18, 100000), 22, 100000),
-         false, 0, 0},
-        {"an empty file", {}, false, 0, 0},
-        {"BM alone", {'B', 'M'}, false, 0, 0},
+            {"24 bits, the window's size", window, true, 514, 285},
+            {"rows from the top", Bitmap(514, -285, 24), true, 514, 285},
+            {"the old core header", Bitmap(200, 100, 24, 12), true, 200, 100},
+            {"a version 4 header", Bitmap(200, 100, 24, 108), true, 200, 100},
+            {"a version 5 header", Bitmap(200, 100, 24, 124), true, 200, 100},
+            {"32 bits", Bitmap(200, 100, 32), true, 200, 100},
+            {"32 bits with masks", Bitmap(200, 100, 32, 40, 3), true, 200, 100},
+            {"16 bits with masks", Bitmap(200, 100, 16, 40, 3), true, 200, 100},
+            {"8 bits with a palette", Bitmap(201, 99, 8), true, 201, 99},
+            {"4 bits", Bitmap(203, 10, 4), true, 203, 10},
+            {"1 bit", Bitmap(205, 10, 1), true, 205, 10},
+            {"8 bits run-length encoded", Bitmap(64, 64, 8, 40, 1), true, 64, 64},
+            {"pixels one byte short", Slice(window, 0, window.size() - 1), false, 0, 0},
+            {"headers only", Slice(window, 0, 54), false, 0, 0},
+            {"cut inside the header", Slice(window, 0, 40), false, 0, 0},
+            {"pixels said to lie past the end", With32(window, 10, 5000000), false, 0, 0},
+            {"no BM", With16(window, 0, 'X' | 'M' << 8), false, 0, 0},
+            {"a header of 64 bytes", With32(window, 14, 64), false, 0, 0},
+            {"a header of 52 bytes", Bitmap(200, 100, 24, 52), false, 0, 0},
+            {"7 bits per pixel", With16(window, 28, 7), false, 0, 0},
+            {"no planes", With16(window, 26, 0), false, 0, 0},
+            {"JPEG inside", With32(window, 30, 4), false, 0, 0},
+            {"masks with 24 bits", With32(window, 30, 3), false, 0, 0},
+            {"width 0", With32(window, 18, 0), false, 0, 0},
+            {"height 0", With32(window, 22, 0), false, 0, 0},
+            {"100000 square without its pixels",
+             With32(With32(Bitmap(1, 1, 24), 18, 100000), 22, 100000), false, 0, 0},
+            {"an empty file", {}, false, 0, 0},
+            {"BM alone", {'B', 'M'}, false, 0, 0},
     };
 }

@@ -26,19 +26,35 @@ TEST(CarsetupTool, AnswersHelpAndRefusesCommandLinesItDoesNotTake)
     const Case cases[] = {
             {{"--help"}, 0, "usage: carsetup-tool COMMAND [ARGUMENTS]", ""},
             {{"check", "--help"}, 0, "usage: carsetup-tool check MOD_FOLDER [GAME_FOLDER]", ""},
-            {{"extract", "-h"}, 0, "usage: carsetup-tool extract GAME_FOLDER CAR OUT.record [--switch N]", ""},
+            {{"extract", "-h"},
+             0,
+             "usage: carsetup-tool extract GAME_FOLDER CAR OUT.record [--switch N]",
+             ""},
             {{}, 2, "", "carsetup-tool: no command given\nTry 'carsetup-tool --help'.\n"},
-            {{"install"}, 2, "", "carsetup-tool: unknown command install\nTry 'carsetup-tool --help'.\n"},
-            {{"pack", "a"}, 2, "",
+            {{"install"},
+             2,
+             "",
+             "carsetup-tool: unknown command install\nTry 'carsetup-tool --help'.\n"},
+            {{"pack", "a"},
+             2,
+             "",
              "carsetup-tool: takes 2 arguments, not 1\nTry 'carsetup-tool pack --help'.\n"},
-            {{"cars", "--all"}, 2, "",
+            {{"cars", "--all"},
+             2,
+             "",
              "carsetup-tool: unknown option --all\nTry 'carsetup-tool cars --help'.\n"},
-            {{"extract", "g", "CAMARON", "o", "--switch"}, 2, "",
+            {{"extract", "g", "CAMARON", "o", "--switch"},
+             2,
+             "",
              "carsetup-tool: --switch needs a number\nTry 'carsetup-tool extract --help'.\n"},
-            {{"extract", "g", "CAMARON", "o", "--switch=4294967295"}, 2, "",
+            {{"extract", "g", "CAMARON", "o", "--switch=4294967295"},
+             2,
+             "",
              "carsetup-tool: --switch takes a whole number from -2147483648 to 2147483647, not "
              "\"4294967295\"\nTry 'carsetup-tool extract --help'.\n"},
-            {{"check"}, 2, "",
+            {{"check"},
+             2,
+             "",
              "carsetup-tool: takes a mod folder and, for a dry run of Install, a game folder\n"
              "Try 'carsetup-tool check --help'.\n"},
     };
@@ -100,9 +116,11 @@ TEST(CarsetupTool, PackTakesOnlyARecordOfEightyFourBytes)
         PutFile(folder + "odd.record", RandomBytes(size, 3));
         const ToolRun run = RunTool({"pack", folder + "odd.record", folder + "odd.drovan"});
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, folder + "odd.record: error: not a record: a record has exactly 84 "
-                                    "bytes, this file " + std::to_string(size) +
-                                    " (a configuration file's name ends in .drovan)\n");
+        EXPECT_EQ(run.err, folder +
+                                   "odd.record: error: not a record: a record has exactly 84 "
+                                   "bytes, this file " +
+                                   std::to_string(size) +
+                                   " (a configuration file's name ends in .drovan)\n");
         EXPECT_FALSE(Exists(folder + "odd.drovan"));
     }
     const ToolRun missing = RunTool({"pack", folder + "none.record", folder + "odd.drovan"});
@@ -119,7 +137,7 @@ TEST(CarsetupTool, UnpackReportsTheReadersFailuresInItsWords)
         const char* what;
         bool exists;
         Bytes file;
-        long long length; // the file grown to this length, sparse; 0 to keep it
+        long long length;    // the file grown to this length, sparse; 0 to keep it
         const char* message; // "{path}" stands for the file's path
     };
     const Case cases[] = {
@@ -157,8 +175,9 @@ TEST(CarsetupTool, UnpackWarnsOfAStreamShorterThanARecord)
     PutFile(folder + "short.drovan", MakeDrovanFile(PatternBytes(40, 3)));
     const ToolRun run = RunTool({"unpack", folder + "short.drovan", folder + "out.record"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, folder + "short.drovan: warning: its stream yields 40 of the record's 84 "
-                                "bytes; setup.exe keeps bytes 40..83 zero and would install them so\n");
+    EXPECT_EQ(run.err,
+              folder + "short.drovan: warning: its stream yields 40 of the record's 84 "
+                       "bytes; setup.exe keeps bytes 40..83 zero and would install them so\n");
     EXPECT_EQ(FileBytes(folder + "out.record"), Join({PatternBytes(40, 3), Bytes(44, 0)}));
 }
 
@@ -174,7 +193,8 @@ TEST(CarsetupTool, ExtractsTheRecordAsInstallFindsIt)
     const Case cases[] = {{{}, 0}, {{"--switch", "-1"}, -1}, {{"--switch=7"}, 7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extraSwitch);
-        std::vector<std::string> arguments = {"extract", game.folder, "MURCIELAGO", folder + "car.record"};
+        std::vector<std::string> arguments = {"extract", game.folder, "MURCIELAGO",
+                                              folder + "car.record"};
         arguments.insert(arguments.begin() + 1, c.option.begin(), c.option.end());
         const ToolRun run = RunTool(arguments);
         EXPECT_EQ(run.status, 0) << run.err;
@@ -278,12 +298,11 @@ TEST(CarsetupTool, DiffNamesTheFieldsThatDifferWithBothValues)
     PutFile(folder + "b.drovan", MakeDrovanFile(b));
     const ToolRun run = RunTool({"diff", folder + "a.record", folder + "b.drovan"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, Lines({"field        bytes         " + folder + "a.record | " + folder + "b.drovan",
-                              "baseBlock    bytes 5..6    11 11 | 22 23",
-                              "baseBlock    byte 20       11 | 00",
-                              "extraBlockA  byte 69       11 | 44",
-                              "extraSwitch  bytes 76..79  0 | -1",
-                              "unused       byte 83       11 | 01"}));
+    EXPECT_EQ(run.out,
+              Lines({"field        bytes         " + folder + "a.record | " + folder + "b.drovan",
+                     "baseBlock    bytes 5..6    11 11 | 22 23",
+                     "baseBlock    byte 20       11 | 00", "extraBlockA  byte 69       11 | 44",
+                     "extraSwitch  bytes 76..79  0 | -1", "unused       byte 83       11 | 01"}));
     const ToolRun same = RunTool({"diff", folder + "a.record", folder + "a.record"});
     EXPECT_EQ(same.out, folder + "a.record and " + folder + "a.record hold the same record\n");
 }

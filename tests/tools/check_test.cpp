@@ -48,6 +48,8 @@ std::vector<PackageCase> PackageCases()
         return [name, bytes](const std::string& mod) { PutFile(mod + name, bytes); };
     };
     const std::string head = "[info]\r\ncar_folder=MURCIELAGO\r\ntarget_car_name=Shadow GT\r\n";
+    // One case a line or two, as laid out by hand.
+    // clang-format off
     return {
         {"a good package", [](const std::string&) {}, 0, {}},
         {"two files missing: both are named", [](const std::string& mod) {
@@ -127,6 +129,7 @@ std::vector<PackageCase> PackageCases()
          {"{mod}MOD.INI: warning: it begins with a UTF-8 byte order mark, which Windows may read as "
           "part of its first line, and then finds no [info]: save it without one"}},
     };
+    // clang-format on
 }
 
 TEST(CarsetupToolCheck, ReportsEveryFaultOfAPackageAndWarnsOfWhatBitesLater)
@@ -142,11 +145,13 @@ TEST(CarsetupToolCheck, ReportsEveryFaultOfAPackageAndWarnsOfWhatBitesLater)
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, Filled(Lines(c.err), {{"{mod}", mod}}));
         if (c.status == 0)
-            EXPECT_NE(run.out.find(mod + ": setup.exe would show the summary:\n    Mod: "), std::string::npos)
+            EXPECT_NE(run.out.find(mod + ": setup.exe would show the summary:\n    Mod: "),
+                      std::string::npos)
                     << run.out;
         else
             EXPECT_NE(run.out.find(mod + ": setup.exe would refuse to start, showing first:\n"),
-                      std::string::npos) << run.out;
+                      std::string::npos)
+                    << run.out;
     }
 }
 
@@ -161,16 +166,16 @@ TEST(CarsetupToolCheck, ShowsTheSummaryAndWhereThePictureLies)
                                         ModIni("MURCIELAGO"), ModRecord());
     const ToolRun run = RunTool({"check", mod});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, Filled(Lines({"{mod}VIEW.BMP: a picture of 514 x 285 in the window's 514 x 285, "
-                                     "with the controls on top of it:",
-                                     "    Install and Restore original over x 5..145, y 5..70",
-                                     "    Readme and About over x 370..510, y 5..70",
-                                     "    the summary box over x 0..513, y 250..284",
-                                     "{mod}: setup.exe would show the summary:",
-                                     "    Mod: Shadow GT by: Jo",
-                                     "    Replace car: 2004 Lamborghini Murci" + e + "lago",
-                                     "0 errors, 0 warnings"}),
-                              {{"{mod}", mod}}));
+    EXPECT_EQ(run.out,
+              Filled(Lines({"{mod}VIEW.BMP: a picture of 514 x 285 in the window's 514 x 285, "
+                            "with the controls on top of it:",
+                            "    Install and Restore original over x 5..145, y 5..70",
+                            "    Readme and About over x 370..510, y 5..70",
+                            "    the summary box over x 0..513, y 250..284",
+                            "{mod}: setup.exe would show the summary:", "    Mod: Shadow GT by: Jo",
+                            "    Replace car: 2004 Lamborghini Murci" + e + "lago",
+                            "0 errors, 0 warnings"}),
+                     {{"{mod}", mod}}));
 }
 
 struct GameCase {
@@ -185,6 +190,8 @@ std::vector<GameCase> GameCases()
     const auto folder = [](const char* name) {
         return [name](const GameFixture& game) { MakeFolders(game.carFolder + name); };
     };
+    // One case a line or two, as laid out by hand.
+    // clang-format off
     std::vector<GameCase> cases = {
         {"no global memory file", "MURCIELAGO",
          [](const GameFixture& g) { std::filesystem::remove(g.globalMemoryFile); },
@@ -214,12 +221,15 @@ std::vector<GameCase> GameCases()
          {"{car}TEXTURES.BIN.NEW: error: Installation failed. Cannot copy from: {mod}TEXTURES.BIN "
           "to: {car}TEXTURES.BIN"}},
     };
+    // clang-format on
 #ifdef _WIN32
     // Only an ordinary user, as the Windows tier runs, is refused a read-only file.
-    cases.push_back({"a read-only global memory file", "MURCIELAGO",
+    cases.push_back({"a read-only global memory file",
+                     "MURCIELAGO",
                      [](const GameFixture& g) { SetReadOnly(g.globalMemoryFile, true); },
                      {"{file}: error: Failed to open file for writing: {file}"}});
-    cases.push_back({"a read-only car file", "MURCIELAGO",
+    cases.push_back({"a read-only car file",
+                     "MURCIELAGO",
                      [](const GameFixture& g) { SetReadOnly(g.carFolder + "TEXTURES.BIN", true); },
                      {"{car}TEXTURES.BIN: error: Installation failed. Cannot copy from: "
                       "{mod}TEXTURES.BIN to: {car}TEXTURES.BIN"}});
@@ -261,7 +271,8 @@ TEST(CarsetupToolCheck, DryRunRefusesAPathLongerThanInstallTakes)
     while (gameFolder.size() < 225)
         gameFolder += std::string(std::min<std::size_t>(50, 224 - gameFolder.size()), 'd') + kSep;
     ASSERT_EQ(gameFolder.size(), 225u);
-    const std::string mod = MakePackage(ToolScratch("dry-run-long-mod"), ModIni("MURCIELAGO"), ModRecord());
+    const std::string mod =
+            MakePackage(ToolScratch("dry-run-long-mod"), ModIni("MURCIELAGO"), ModRecord());
     const GameFixture game = MakeGame(gameFolder, "MURCIELAGO");
     const std::string tooLong = game.carFolder + "CARSETUP_UNINSTALL.NEW";
     const ToolRun run = RunTool({"check", mod, gameFolder});
@@ -275,13 +286,16 @@ std::vector<std::string> ChangeLines(const GameFixture& game, const Bytes& mod, 
                                      std::size_t start, std::size_t length)
 {
     const std::size_t at = game.recordPosition + gameOffset + start;
-    const std::string range = length == 1 ? "byte " + std::to_string(at)
-                                          : "bytes " + std::to_string(at) + ".." + std::to_string(at + length - 1);
+    const std::string range =
+            length == 1 ? "byte " + std::to_string(at)
+                        : "bytes " + std::to_string(at) + ".." + std::to_string(at + length - 1);
     const std::string inBlock = length == 1 ? "byte " + std::to_string(start)
-                                            : "bytes " + std::to_string(start) + ".." + std::to_string(start + length - 1);
+                                            : "bytes " + std::to_string(start) + ".." +
+                                                      std::to_string(start + length - 1);
     std::string offset = std::to_string(at);
     offset.insert(0, offset.size() < 5 ? 5 - offset.size() : 0, ' ');
-    return {"  change   " + game.globalMemoryFile + " " + range + " (" + block + " " + inBlock + ")",
+    return {"  change   " + game.globalMemoryFile + " " + range + " (" + block + " " + inBlock +
+                    ")",
             "      old " + offset + "  " + Hex(game.global, at, length),
             "      new " + offset + "  " + Hex(mod, blockOffset + start, length)};
 }
@@ -300,16 +314,20 @@ TEST(CarsetupToolCheck, DryRunListsWhatInstallWouldChange)
     const std::string car = game.carFolder;
     std::vector<std::string> expected = {
             game.folder + ": Install would, changing nothing now:",
-            "  move     " + car + "GEOMETRY.BIN to " + car + "GEOMETRY.BIN.BAK (the backup that Restore puts back)",
+            "  move     " + car + "GEOMETRY.BIN to " + car +
+                    "GEOMETRY.BIN.BAK (the backup that Restore puts back)",
             "  copy     " + mod + "GEOMETRY.BIN to " + car + "GEOMETRY.BIN",
-            "  move     " + car + "TEXTURES.BIN to " + car + "TEXTURES.BIN.BAK (the backup that Restore puts back)",
+            "  move     " + car + "TEXTURES.BIN to " + car +
+                    "TEXTURES.BIN.BAK (the backup that Restore puts back)",
             "  copy     " + mod + "TEXTURES.BIN to " + car + "TEXTURES.BIN",
-            "  write    " + car + "CARSETUP_UNINSTALL (the car's record, which Restore puts back):"};
+            "  write    " + car +
+                    "CARSETUP_UNINSTALL (the car's record, which Restore puts back):"};
     const Bytes saved = GameRecord(game);
     for (std::size_t at = 0; at < 84; at += 16) {
         std::string offset = std::to_string(at);
         offset.insert(0, 5 - offset.size(), ' ');
-        expected.push_back("      " + offset + "  " + Hex(saved, at, std::min<std::size_t>(16, 84 - at)));
+        expected.push_back("      " + offset + "  " +
+                           Hex(saved, at, std::min<std::size_t>(16, 84 - at)));
     }
     for (const auto& change : {ChangeLines(game, record, "baseBlock", 0, 16, 3, 2),
                                ChangeLines(game, record, "extraBlockB", 70, 310, 2, 1)})
@@ -346,17 +364,22 @@ TEST(CarsetupToolCheck, DryRunKeepsWhatAnInstallNotRestoredLeft)
     EXPECT_EQ(run.status, 0);
     const std::size_t plan = run.out.find(game.folder + ": Install would");
     ASSERT_NE(plan, std::string::npos) << run.out;
-    EXPECT_EQ(run.out.substr(plan), Lines({
-            game.folder + ": Install would, changing nothing now:",
-            "  remove   " + car + "GEOMETRY.BIN.NEW (left by an interrupted command)",
-            "  remove   " + car + "TEXTURES.BIN.OLD (left by an interrupted command)",
-            "  keep     " + car + "GEOMETRY.BIN.BAK (the backup of an install not yet restored)",
-            "  copy     " + mod + "GEOMETRY.BIN to " + car + "GEOMETRY.BIN",
-            "  keep     " + car + "TEXTURES.BIN.BAK (the backup of an install not yet restored)",
-            "  copy     " + mod + "TEXTURES.BIN to " + car + "TEXTURES.BIN",
-            "  keep     " + car + "CARSETUP_UNINSTALL (the car's record from before an install not yet restored)",
-            "  leave    " + game.globalMemoryFile + " as it is: the car's record already holds the mod's",
-            "0 errors, 0 warnings"}));
+    EXPECT_EQ(run.out.substr(plan),
+              Lines({game.folder + ": Install would, changing nothing now:",
+                     "  remove   " + car + "GEOMETRY.BIN.NEW (left by an interrupted command)",
+                     "  remove   " + car + "TEXTURES.BIN.OLD (left by an interrupted command)",
+                     "  keep     " + car +
+                             "GEOMETRY.BIN.BAK (the backup of an install not yet restored)",
+                     "  copy     " + mod + "GEOMETRY.BIN to " + car + "GEOMETRY.BIN",
+                     "  keep     " + car +
+                             "TEXTURES.BIN.BAK (the backup of an install not yet restored)",
+                     "  copy     " + mod + "TEXTURES.BIN to " + car + "TEXTURES.BIN",
+                     "  keep     " + car +
+                             "CARSETUP_UNINSTALL (the car's record from before an install not yet "
+                             "restored)",
+                     "  leave    " + game.globalMemoryFile +
+                             " as it is: the car's record already holds the mod's",
+                     "0 errors, 0 warnings"}));
 }
 
 TEST(CarsetupToolCheck, DryRunOfAModWithoutConfigurationLeavesTheRecordAlone)
@@ -371,7 +394,8 @@ TEST(CarsetupToolCheck, DryRunOfAModWithoutConfigurationLeavesTheRecordAlone)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("  leave    " + game.globalMemoryFile +
                            " as it is: the mod has no configuration\n0 errors"),
-              std::string::npos) << run.out;
+              std::string::npos)
+            << run.out;
     EXPECT_EQ(run.out.find("CARSETUP_UNINSTALL"), std::string::npos) << run.out;
 }
 

@@ -63,7 +63,8 @@ std::vector<Step> PlanOf(const std::string& out, const std::string& gameFolder)
             if (!steps.empty())
                 steps.back().rows.push_back(ParseRow(words));
         } else {
-            steps.push_back({words[0], std::vector<std::string>(words.begin() + 1, words.end()), {}});
+            steps.push_back(
+                    {words[0], std::vector<std::string>(words.begin() + 1, words.end()), {}});
         }
     }
     return steps;
@@ -71,7 +72,8 @@ std::vector<Step> PlanOf(const std::string& out, const std::string& gameFolder)
 
 // The game folder's files as the list says Install leaves them. A changed byte must hold the
 // old value that the list gives.
-FolderFiles Applied(const std::vector<Step>& steps, FolderFiles files, const std::string& gameFolder)
+FolderFiles Applied(const std::vector<Step>& steps, FolderFiles files,
+                    const std::string& gameFolder)
 {
     const auto relative = [&](const std::string& path) {
         EXPECT_EQ(path.compare(0, gameFolder.size(), gameFolder), 0) << path;
@@ -97,7 +99,8 @@ FolderFiles Applied(const std::vector<Step>& steps, FolderFiles files, const std
         } else if (step.verb == "change") {
             Bytes& changed = files.at(relative(step.words[0]));
             for (const Row& row : step.rows)
-                for (std::size_t i = 0; i < row.bytes.size() && row.offset + i < changed.size(); ++i) {
+                for (std::size_t i = 0; i < row.bytes.size() && row.offset + i < changed.size();
+                     ++i) {
                     if (row.label == "old")
                         EXPECT_EQ(changed[row.offset + i], row.bytes[i]) << row.offset + i;
                     else
@@ -151,7 +154,8 @@ public:
         InstallNow();
         WriteFileBytes(Path(kGeometry) + ".NEW", PatternBytes(10, 1));
         WriteFileBytes(Path(kTextures) + ".OLD", PatternBytes(10, 2));
-        ASSERT_TRUE(MoveFileA(Path(kUninstallBackup).c_str(), (Path(kUninstallBackup) + ".OLD").c_str()));
+        ASSERT_TRUE(MoveFileA(Path(kUninstallBackup).c_str(),
+                              (Path(kUninstallBackup) + ".OLD").c_str()));
         UseConfiguration(MakeDrovanFile(WithSwitch(RandomBytes(84, 8), 5)));
     }
     void RecordAlreadyThere()
@@ -188,7 +192,9 @@ TEST_F(ToolAndInstall, AnExtractedRecordPackedIsWhatInstallWritesBack)
         const std::string folder = MakeScratchFolder("records");
         const std::string record = folder + "car.record";
         ASSERT_EQ(RunTool({"extract", source, "CAMARON", record, "--switch",
-                           std::to_string(extraSwitch)}).status, 0);
+                           std::to_string(extraSwitch)})
+                          .status,
+                  0);
         ASSERT_EQ(RunTool({"pack", record, folder + "car.drovan"}).status, 0);
         const Bytes extracted = ReadFileBytes(record);
         UseConfiguration(ReadFileBytes(folder + "car.drovan"));
@@ -205,7 +211,9 @@ TEST_F(ToolAndInstall, AnExtractedRecordPackedIsWhatInstallWritesBack)
         // Extracted from the game now, the record is the one installed: with the switch -1,
         // the game's own extra blocks beside the extracted base block.
         ASSERT_EQ(RunTool({"extract", game.folder, "CAMARON", folder + "back.record", "--switch",
-                           std::to_string(extraSwitch)}).status, 0);
+                           std::to_string(extraSwitch)})
+                          .status,
+                  0);
         const Bytes installed =
                 extraBlocks ? extracted
                             : Join({Slice(extracted, 0, 64), Slice(global, at + 296, 6),
@@ -222,7 +230,8 @@ TEST_F(ToolAndInstall, TheDryRunListsWhatInstallChangesByteForByte)
     };
     const Case cases[] = {
             {"a first install", &ToolAndInstall::FirstInstall},
-            {"a first install of a mod that writes the base block only", &ToolAndInstall::BaseBlockOnly},
+            {"a first install of a mod that writes the base block only",
+             &ToolAndInstall::BaseBlockOnly},
             {"a second install over one not restored", &ToolAndInstall::SecondInstall},
             {"a mod without configuration", &ToolAndInstall::UseNoConfiguration},
             {"leftovers of an interrupted command", &ToolAndInstall::Leftovers},

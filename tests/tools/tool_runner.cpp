@@ -214,8 +214,8 @@ std::string MakePackage(const std::string& folder, const std::string& modIni, co
 
 std::string ModIni(const std::string& car, const std::string& settings)
 {
-    return "[info]\r\ncar_folder=" + car + "\r\ntarget_car_name=Shadow GT\r\nauthor=Jo\r\nsettings=" +
-           settings + "\r\n";
+    return "[info]\r\ncar_folder=" + car +
+           "\r\ntarget_car_name=Shadow GT\r\nauthor=Jo\r\nsettings=" + settings + "\r\n";
 }
 
 Bytes ModRecord() { return Join({RandomBytes(76, 5), Bytes(8, 0)}); }

@@ -61,13 +61,16 @@ void WarnAboutKey(const PackageReading& package, const char* key, Findings& find
     std::string entry;
     if (!FindProfileEntry(package.modIniText, kInfoSection, key, entry))
         return;
-    const std::string value = GetProfileValue(package.modIniText, kInfoSection, key, "", kValueBuffer);
+    const std::string value =
+            GetProfileValue(package.modIniText, kInfoSection, key, "", kValueBuffer);
     if (value.find(';') != std::string::npos)
-        ReportWarning(findings, package.modIniPath,
-                      std::string(key) + " is " + Quoted(value) +
-                              ": Windows keeps everything after \"=\", an inline comment "
-                              "included; put a comment on a line of its own that begins with \";\"");
-    const std::string whole = GetProfileValue(package.modIniText, kInfoSection, key, "", entry.size() + 1);
+        ReportWarning(
+                findings, package.modIniPath,
+                std::string(key) + " is " + Quoted(value) +
+                        ": Windows keeps everything after \"=\", an inline comment "
+                        "included; put a comment on a line of its own that begins with \";\"");
+    const std::string whole =
+            GetProfileValue(package.modIniText, kInfoSection, key, "", entry.size() + 1);
     if (whole != value)
         ReportWarning(findings, package.modIniPath,
                       std::string(key) + " has " + std::to_string(whole.size()) +
@@ -83,7 +86,8 @@ void WarnAboutCar(const PackageReading& package, Findings& findings)
     if (car.empty()) {
         ReportWarning(findings, package.modIniPath,
                       "car_folder is empty: the summary ends \"Replace car: Unknown\" and Install "
-                      "refuses with: " + CarFolderEmptyText());
+                      "refuses with: " +
+                              CarFolderEmptyText());
         return;
     }
     if (FindCarOffset(car) >= 0)
@@ -108,10 +112,11 @@ void CheckModIni(const PackageReading& package, Findings& findings)
         WarnAboutKey(package, key, findings);
     std::string entry;
     if (!FindProfileEntry(package.modIniText, kInfoSection, kModInfoKeys[3], entry))
-        ReportWarning(findings, package.modIniPath,
-                      "it has no value for settings, so setup.exe requires the configuration file " +
-                              std::string(kDefaultSettings) +
-                              ".drovan; write \"settings=\" for a mod without one");
+        ReportWarning(
+                findings, package.modIniPath,
+                "it has no value for settings, so setup.exe requires the configuration file " +
+                        std::string(kDefaultSettings) +
+                        ".drovan; write \"settings=\" for a mod without one");
     WarnAboutCar(package, findings);
 }
 
@@ -147,8 +152,9 @@ void CheckPreview(const PackageReading& package, Findings& findings)
         return;
     const BitmapFacts bitmap = InspectBitmap(file);
     if (!bitmap.fault.empty()) {
-        ReportWarning(findings, path, "no bitmap that Windows loads: " + bitmap.fault +
-                                              "; setup.exe then paints a plain dark grey window");
+        ReportWarning(findings, path,
+                      "no bitmap that Windows loads: " + bitmap.fault +
+                              "; setup.exe then paints a plain dark grey window");
         return;
     }
     if (bitmap.width != kClientWidth || bitmap.height != kClientHeight) {
@@ -163,11 +169,12 @@ void CheckPreview(const PackageReading& package, Findings& findings)
     }
     std::string covered;
     for (const WindowArea& area : kCoveredAreas)
-        covered += "\n    " + std::string(area.what) + " over x " + std::to_string(area.left) + ".." +
-                   std::to_string(area.right) + ", y " + std::to_string(area.top) + ".." +
+        covered += "\n    " + std::string(area.what) + " over x " + std::to_string(area.left) +
+                   ".." + std::to_string(area.right) + ", y " + std::to_string(area.top) + ".." +
                    std::to_string(area.bottom);
     PrintOut(path + ": a picture of " + Size(bitmap.width, bitmap.height) + " in the window's " +
-             Size(kClientWidth, kClientHeight) + ", with the controls on top of it:" + covered + "\n");
+             Size(kClientWidth, kClientHeight) + ", with the controls on top of it:" + covered +
+             "\n");
 }
 
 // The summary as the box would wrap it; shown only when setup.exe would start.
@@ -209,7 +216,8 @@ int RunCheck(const Arguments& arguments)
         if (argument.size() > 1 && argument[0] == '-')
             return UsageError("check", "unknown option " + argument);
     if (arguments.empty() || arguments.size() > 2)
-        return UsageError("check", "takes a mod folder and, for a dry run of Install, a game folder");
+        return UsageError("check",
+                          "takes a mod folder and, for a dry run of Install, a game folder");
 
     PackageReading package;
     package.folder = AsFolder(arguments[0]);
@@ -229,6 +237,7 @@ int RunCheck(const Arguments& arguments)
                  AsLines(findings.firstError) + "\n");
     if (arguments.size() == 2 && package.modIniRead)
         DryRunInstall(package, AsFolder(arguments[1]), findings);
-    PrintOut(Counted(findings.errors, "error") + ", " + Counted(findings.warnings, "warning") + "\n");
+    PrintOut(Counted(findings.errors, "error") + ", " + Counted(findings.warnings, "warning") +
+             "\n");
     return findings.errors == 0 ? kSucceeded : kFailed;
 }

@@ -8,11 +8,11 @@
 
 // A mod package as check reads it: what setup.exe would read at start-up.
 struct PackageReading {
-    std::string folder;           // ending with a separator
+    std::string folder; // ending with a separator
     std::string modIniPath;
     bool modIniRead = false;
     std::string modIniText;
-    ModInfo info;                 // as setup.exe reads it from MOD.INI
+    ModInfo info; // as setup.exe reads it from MOD.INI
     bool hasConfig = false;
     bool configDecoded = false;
     CarConfigRecord carConfig = {}; // as setup.exe decodes it

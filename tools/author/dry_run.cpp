@@ -169,7 +169,8 @@ void PlanUninstallBackup(const PackageReading& package, const GameFiles& game,
     CarConfigRecord backup = {};
     if (!BackupRecordFor(current, GetExtraSwitch(package.carConfig), pending ? &saved : nullptr,
                          backup)) {
-        PrintStep("keep", game.uninstall + " (the car's record from before an install not yet restored)");
+        PrintStep("keep",
+                  game.uninstall + " (the car's record from before an install not yet restored)");
         return;
     }
     PrintStep("write", game.uninstall + " (the car's record, which Restore puts back):");
@@ -186,7 +187,8 @@ void PlanRecord(const PackageReading& package, const GameFiles& game, const Reco
         const std::uint8_t* now = RecordBytes(current) + block.recordOffset;
         const std::uint8_t* mod = RecordBytes(package.carConfig) + block.recordOffset;
         for (const ByteRun& run : DifferingRuns(now, mod, block.length)) {
-            const std::size_t at = static_cast<std::size_t>(place.position + block.gameOffset) + run.start;
+            const std::size_t at =
+                    static_cast<std::size_t>(place.position + block.gameOffset) + run.start;
             PrintStep("change", game.global + " " + ByteRange(at, run.length) + " (" +
                                         RecordFields()[i].name + " " +
                                         ByteRange(run.start, run.length) + ")");
@@ -201,8 +203,7 @@ void PlanRecord(const PackageReading& package, const GameFiles& game, const Reco
 
 } // namespace
 
-void DryRunInstall(const PackageReading& package, const std::string& gameFolder,
-                   Findings& findings)
+void DryRunInstall(const PackageReading& package, const std::string& gameFolder, Findings& findings)
 {
     const std::string& car = package.info.car_folder;
     if (car == kNotSet || NameFault(car) != nullptr)
@@ -222,7 +223,8 @@ void DryRunInstall(const PackageReading& package, const std::string& gameFolder,
     if (findings.errors > startUpErrors)
         return;
     if (startUpErrors > 0) {
-        PrintOut(gameFolder + ": Install's checks pass; what it would change follows once setup.exe starts\n");
+        PrintOut(gameFolder +
+                 ": Install's checks pass; what it would change follows once setup.exe starts\n");
         return;
     }
 

@@ -3,8 +3,8 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstddef>
+#include <cstdlib>
 
 #include "catalogue/car_catalogue.h"
 #include "config/config_reader.h"
@@ -118,8 +118,8 @@ void PrintField(const CarConfigRecord& record, const RecordField& field)
     const std::string head = name + Padded(ByteRange(field.offset, field.length), 14);
     if (field.offset == offsetof(CarConfigRecord, extraSwitch)) {
         const std::int32_t value = GetExtraSwitch(record);
-        PrintOut(head + std::to_string(value) + " (" + HexBytes(bytes, field.length) + "): " +
-                 SwitchMeaning(value) + "\n");
+        PrintOut(head + std::to_string(value) + " (" + HexBytes(bytes, field.length) +
+                 "): " + SwitchMeaning(value) + "\n");
     } else if (field.length > 16) {
         PrintOut(name + ByteRange(field.offset, field.length) + "\n");
         for (const std::string& row : HexRows(bytes, field.length, 0))
@@ -150,7 +150,8 @@ void PrintFieldDifference(const CarConfigRecord& a, const CarConfigRecord& b,
         return;
     }
     for (const ByteRun& run : DifferingRuns(left, right, field.length))
-        PrintOut(Padded(field.name, 13) + Padded(ByteRange(field.offset + run.start, run.length), 14) +
+        PrintOut(Padded(field.name, 13) +
+                 Padded(ByteRange(field.offset + run.start, run.length), 14) +
                  HexBytes(left + run.start, run.length) + " | " +
                  HexBytes(right + run.start, run.length) + "\n");
 }
@@ -217,7 +218,8 @@ int RunPack(const Arguments& arguments)
     const std::string& input = arguments[0];
     const std::string& output = arguments[1];
     if (IsConfigFileName(input))
-        return Fail(input, "pack takes a record of 84 bytes; to read a configuration file use unpack");
+        return Fail(input,
+                    "pack takes a record of 84 bytes; to read a configuration file use unpack");
     LoadedRecord loaded;
     if (!LoadRecordFile(input, loaded))
         return kFailed;
@@ -283,7 +285,8 @@ int RunDiff(const Arguments& arguments)
         PrintOut(arguments[0] + " and " + arguments[1] + " hold the same record\n");
         return kSucceeded;
     }
-    PrintOut(Padded("field", 13) + Padded("bytes", 14) + arguments[0] + " | " + arguments[1] + "\n");
+    PrintOut(Padded("field", 13) + Padded("bytes", 14) + arguments[0] + " | " + arguments[1] +
+             "\n");
     for (const RecordField& field : RecordFields())
         PrintFieldDifference(a.record, b.record, field);
     return kSucceeded;

@@ -57,7 +57,8 @@ std::vector<RecordField> RecordFields()
         fields.push_back({blockNames[i], kRecordBlocks[i].recordOffset, kRecordBlocks[i].length});
     fields.push_back({"extraSwitch", offsetof(CarConfigRecord, extraSwitch),
                       sizeof(CarConfigRecord::extraSwitch)});
-    fields.push_back({"unused", offsetof(CarConfigRecord, unused), sizeof(CarConfigRecord::unused)});
+    fields.push_back(
+            {"unused", offsetof(CarConfigRecord, unused), sizeof(CarConfigRecord::unused)});
     return fields;
 }
 

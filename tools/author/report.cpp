@@ -47,7 +47,6 @@ int Fail(const std::string& file, const std::string& text)
 int UsageError(const std::string& command, const std::string& reason)
 {
     const std::string help = command.empty() ? "--help" : command + " --help";
-    PrintError(std::string(kProgram) + ": " + reason + "\nTry '" + kProgram + " " + help +
-               "'.\n");
+    PrintError(std::string(kProgram) + ": " + reason + "\nTry '" + kProgram + " " + help + "'.\n");
     return kUsageError;
 }

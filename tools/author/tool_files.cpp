@@ -15,7 +15,6 @@ namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == kSeparator; }
 
-
 #ifndef _WIN32
 
 // The entry of the folder that Windows would take for `name`: the name itself when it is

@@ -22,7 +22,6 @@ std::string AsFolder(const std::string& folder);
 // The last part of a path.
 std::string FileNameOf(const std::string& path);
 
-
 // `path` (which begins with `folder`) with every name below the folder matched as Windows
 // matches names, without regard to case: a package or game folder copied from Windows may
 // spell GLOBAL as Global. On Windows, and where nothing matches, `path` itself.

@@ -18,7 +18,8 @@ void WrapLine(std::string line, std::vector<std::string>& lines)
 {
     while (line.size() > kSummaryCharsPerLine) {
         const std::size_t blank = line.rfind(' ', kSummaryCharsPerLine);
-        const std::size_t cut = blank == std::string::npos || blank == 0 ? kSummaryCharsPerLine : blank;
+        const std::size_t cut =
+                blank == std::string::npos || blank == 0 ? kSummaryCharsPerLine : blank;
         lines.push_back(line.substr(0, cut));
         const std::size_t next = line.find_first_not_of(' ', cut);
         line = next == std::string::npos ? std::string() : line.substr(next);
@@ -78,7 +79,8 @@ BitmapFacts InspectBitmap(const Bytes& file)
     const std::uint32_t bits = Le16(file, core ? 24 : 28);
     const std::uint32_t compression = core ? 0 : Le32(file, 30);
     if (width <= 0 || height == 0)
-        return Refused("it is " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+        return Refused("it is " + std::to_string(width) + " x " + std::to_string(height) +
+                       " pixels");
     if (planes != 1)
         return Refused("it has " + std::to_string(planes) + " planes instead of 1");
     if (!KnownDepth(bits))
@@ -89,7 +91,8 @@ BitmapFacts InspectBitmap(const Bytes& file)
     const std::uint64_t pixelsAt = Le32(file, 10);
     const std::uint64_t rows = static_cast<std::uint64_t>(height < 0 ? -height : height);
     const std::uint64_t rowSize = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
-    const std::uint64_t needed = pixelsAt + (compression == 1 || compression == 2 ? 1 : rowSize * rows);
+    const std::uint64_t needed =
+            pixelsAt + (compression == 1 || compression == 2 ? 1 : rowSize * rows);
     if (needed > file.size())
         return Refused("its pixels run past the end of the file (" + std::to_string(needed) +
                        " bytes needed, " + std::to_string(file.size()) + " there)");
