@@ -40,10 +40,34 @@ else
   small_disk_state="unavailable: $(cat "$build_dir/small-disk.log" 2>/dev/null || true) (mounting a tmpfs at $small_disk needs root)"
 fi
 
+# The command runs in a Wine session whose own processes (the desktop, the services) a keeper
+# program started first, once the build has made it: Wine starts them for the first program
+# that needs them, and they keep that program's output handles, so a test that started them
+# would keep CTest waiting for its output until its timeout. The keeper's hold nothing. The
+# script is passed as text: the test user may not be able to read the checkout.
+session_script='
+keeper=$1; shift
+keeper_pid=
+ready=$WINEPREFIX/drive_c/setup-session-ready
+if [ -f "$keeper" ]; then
+  rm -f "$ready"
+  wine "$keeper" "C:\\setup-session-ready" </dev/null >/dev/null 2>&1 &
+  keeper_pid=$!
+  for _ in $(seq 300); do
+    [ -f "$ready" ] && break
+    kill -0 "$keeper_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+fi
+"$@"
+status=$?
+if [ -n "$keeper_pid" ]; then kill "$keeper_pid" 2>/dev/null; wait "$keeper_pid" 2>/dev/null; fi
+exit $status'
+session=(bash -c "$session_script" wine-session "$build_dir/tests/support/session_keeper.exe")
 run=("${as_tester[@]}" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all WINEARCH=win32
      SETUP_SMALL_DISK="$small_disk_state")
 if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ] && [ -z "${SETUP_XVFB:-}" ]; then
-  "${run[@]}" DISPLAY="$DISPLAY" "$@"
+  "${run[@]}" DISPLAY="$DISPLAY" "${session[@]}" "$@"
 else
-  "${run[@]}" xvfb-run -a -s "-screen 0 1366x768x24" "$@"
+  "${run[@]}" xvfb-run -a -s "-screen 0 1366x768x24" "${session[@]}" "$@"
 fi

@@ -13,9 +13,9 @@ int main(int argc, char** argv)
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     const int result = RUN_ALL_TESTS();
     std::fflush(nullptr);
-    // Under Wine a test program now and then stalls, or crashes, while its DLLs detach at
-    // exit, after every test has run and been reported. The result is the tests', so the
-    // program ends here, without that teardown.
+    // Under Wine a test program has crashed while its DLLs detached at exit, after every
+    // test had run and been reported. The result is the tests', so the program ends here,
+    // without that teardown.
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(result));
     return result;
 }
