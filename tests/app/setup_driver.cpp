@@ -38,23 +38,43 @@ SetupProcess::SetupProcess(const std::string& executable, const std::string& arg
     std::string commandLine = "\"" + executable + "\"";
     if (!arguments.empty())
         commandLine += " " + arguments;
+    job_ = CreateJobObjectA(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job_ == nullptr || !SetInformationJobObject(job_, JobObjectExtendedLimitInformation,
+                                                    &limits, sizeof limits))
+        return;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
-    if (!CreateProcessA(executable.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.c_str(), &startup, &info_))
+    if (!CreateProcessA(executable.c_str(), &commandLine[0], nullptr, nullptr, FALSE,
+                        CREATE_SUSPENDED, nullptr, folder.c_str(), &startup, &info_)) {
         info_ = {};
+        return;
+    }
+    // In the job before its first instruction, so that whatever it starts is in it too.
+    if (!AssignProcessToJobObject(job_, info_.hProcess)) {
+        TerminateProcess(info_.hProcess, 1);
+        WaitForSingleObject(info_.hProcess, kDialogTimeout);
+        CloseHandle(info_.hThread);
+        CloseHandle(info_.hProcess);
+        info_ = {};
+        return;
+    }
+    ResumeThread(info_.hThread);
 }
 
 SetupProcess::~SetupProcess()
 {
-    if (!Started())
-        return;
-    if (IsRunning()) {
-        TerminateProcess(info_.hProcess, 1);
-        WaitForSingleObject(info_.hProcess, kDialogTimeout);
+    if (Started()) {
+        if (IsRunning()) {
+            TerminateProcess(info_.hProcess, 1);
+            WaitForSingleObject(info_.hProcess, kDialogTimeout);
+        }
+        CloseHandle(info_.hThread);
+        CloseHandle(info_.hProcess);
     }
-    CloseHandle(info_.hThread);
-    CloseHandle(info_.hProcess);
+    if (job_ != nullptr)
+        CloseHandle(job_);
 }
 
 bool SetupProcess::WaitForExit(DWORD timeout, DWORD& exitCode)

@@ -10,13 +10,16 @@
 
 // Drives a real setup.exe from outside, as a user would: through its windows only.
 
-// Bounds of every wait. A start under Wine takes one to three seconds.
-constexpr DWORD kStartTimeout = 10000;
+// Bounds of every wait. A start under Wine takes one to three seconds, and several times that
+// on a machine busy with other work.
+constexpr DWORD kStartTimeout = 30000;
 constexpr DWORD kDialogTimeout = 5000;
 
 // A setup.exe (or another program) that a test started, in the executable's folder. The
-// destructor ends it if it still runs, so that a test that fails halfway never leaves it
-// behind.
+// destructor ends it if it still runs, and every program it started in turn (a viewer of the
+// readme that came up after the test gave up on it, say), so that a test that fails halfway
+// leaves nothing behind: a program left running would hold the test's output open and keep
+// CTest waiting.
 class SetupProcess {
 public:
     explicit SetupProcess(const std::string& executable, const std::string& arguments = "");
@@ -39,6 +42,7 @@ public:
 
 private:
     PROCESS_INFORMATION info_ = {};
+    HANDLE job_ = nullptr; // holds the process and its children; closing it ends them
 };
 
 // The visible top-level window of this class that belongs to the process, or null.
