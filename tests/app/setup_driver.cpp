@@ -41,8 +41,8 @@ SetupProcess::SetupProcess(const std::string& executable, const std::string& arg
     job_ = CreateJobObjectA(nullptr, nullptr);
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (job_ == nullptr || !SetInformationJobObject(job_, JobObjectExtendedLimitInformation,
-                                                    &limits, sizeof limits))
+    if (job_ == nullptr ||
+        !SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits))
         return;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
@@ -320,12 +320,15 @@ ClientImage CaptureClient(HWND window)
     return image;
 }
 
-ClientImage WaitForClientPixel(HWND window, int x, int y, COLORREF expected, DWORD timeout)
+ClientImage WaitForClientPixels(HWND window, const std::vector<WantedPixel>& wanted, DWORD timeout)
 {
     const ULONGLONG deadline = GetTickCount64() + timeout;
     for (;;) {
         ClientImage image = CaptureClient(window);
-        if (image.At(x, y) == expected || GetTickCount64() >= deadline)
+        bool all = true;
+        for (const WantedPixel& pixel : wanted)
+            all = all && image.At(pixel.x, pixel.y) == pixel.colour;
+        if (all || GetTickCount64() >= deadline)
             return image;
         Sleep(kPollInterval);
     }

@@ -86,7 +86,13 @@ struct ClientImage {
 };
 // Puts the window above all others first, so that what the screen shows is the window.
 ClientImage CaptureClient(HWND window);
-// Captures until the pixel at (x, y) has the expected colour or the timeout passes; returns
-// the last capture.
-ClientImage WaitForClientPixel(HWND window, int x, int y, COLORREF expected,
-                               DWORD timeout = kDialogTimeout);
+// A pixel of the client area (client coordinates) and the colour it should have.
+struct WantedPixel {
+    int x, y;
+    COLORREF colour;
+};
+// Captures until every pixel has its colour or the timeout passes; returns the last capture.
+// The window paints its parts one after another, and a window of a test running beside this
+// one (a message box in the middle of the screen, say) can cover it for a moment.
+ClientImage WaitForClientPixels(HWND window, const std::vector<WantedPixel>& wanted,
+                                DWORD timeout = kStartTimeout);

@@ -351,37 +351,38 @@ TEST(SetupWindow, ReadmeOpensTheModsReadme)
     EXPECT_EQ(setup.CloseAndWait(), 0);
 }
 
-// A button (client coordinates) as drawn: the face colour away from the caption, a black
-// frame at its corners, and white caption pixels.
-// Captures until every pixel has its colour (the window paints its parts one after another),
-// or the timeout passes; returns the last capture.
-struct WantedPixel {
-    int x, y;
-    COLORREF colour;
-};
-ClientImage WaitForClientPixels(HWND window, const std::vector<WantedPixel>& wanted)
+// A button (client coordinates) as drawn: the face colour away from the caption and a black
+// frame at its corners.
+std::vector<WantedPixel> ButtonPixels(const RECT& button, COLORREF face)
 {
-    const ULONGLONG deadline = GetTickCount64() + kDialogTimeout;
-    for (;;) {
-        ClientImage image = CaptureClient(window);
-        bool all = true;
-        for (const WantedPixel& pixel : wanted)
-            all = all && Rgb(image.At(pixel.x, pixel.y)) == Rgb(pixel.colour);
-        if (all || GetTickCount64() >= deadline)
-            return image;
-        Sleep(20);
-    }
+    return {{button.left + 4, button.top + 4, face},
+            {button.right - 5, button.bottom - 5, face},
+            {button.left, button.top, kBlack},
+            {button.right - 1, button.top, kBlack},
+            {button.left, button.bottom - 1, kBlack},
+            {button.right - 1, button.bottom - 1, kBlack}};
 }
 
-void ExpectButtonLooks(const ClientImage& image, const RECT& button, COLORREF face)
+std::vector<WantedPixel> Joined(std::vector<WantedPixel> pixels,
+                                const std::vector<WantedPixel>& more)
 {
-    EXPECT_EQ(Rgb(image.At(button.left + 4, button.top + 4)), Rgb(face));
-    EXPECT_EQ(Rgb(image.At(button.right - 5, button.bottom - 5)), Rgb(face));
-    for (POINT corner :
-         {POINT{button.left, button.top}, POINT{button.right - 1, button.top},
-          POINT{button.left, button.bottom - 1}, POINT{button.right - 1, button.bottom - 1}})
-        EXPECT_EQ(Rgb(image.At(corner.x, corner.y)), Rgb(kBlack)) << corner.x << ", " << corner.y;
-    EXPECT_TRUE(image.Contains(button, kWhite)) << "no white caption";
+    pixels.insert(pixels.end(), more.begin(), more.end());
+    return pixels;
+}
+
+void ExpectPixels(const ClientImage& image, const std::vector<WantedPixel>& wanted)
+{
+    for (const WantedPixel& pixel : wanted)
+        EXPECT_EQ(Rgb(image.At(pixel.x, pixel.y)), Rgb(pixel.colour)) << pixel.x << ", " << pixel.y;
+}
+
+// The pixels that were waited for, and white caption pixels on each button.
+void ExpectPainted(const ClientImage& image, const std::vector<WantedPixel>& wanted,
+                   const std::vector<RECT>& buttons)
+{
+    ExpectPixels(image, wanted);
+    for (const RECT& button : buttons)
+        EXPECT_TRUE(image.Contains(button, kWhite)) << "no white caption";
 }
 
 TEST(SetupWindow, PaintsThePreviewPictureAndTheButtons)
@@ -392,28 +393,29 @@ TEST(SetupWindow, PaintsThePreviewPictureAndTheButtons)
     ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
     const RECT install = Area(5, 5, 140, 30);
     const RECT readme = Area(370, 5, 140, 30);
+    const std::vector<RECT> buttons = {install, readme, Area(370, 40, 140, 30),
+                                       Area(5, 40, 140, 30)};
 
-    const RECT buttons[] = {install, readme, Area(370, 40, 140, 30), Area(5, 40, 140, 30)};
-    std::vector<WantedPixel> painted = {{0, 0, kPreviewColour}};
-    for (const RECT& button : buttons)
-        painted.push_back({button.left + 4, button.top + 4, kButtonFace});
-    ClientImage image = WaitForClientPixels(setup.mainWindow, painted);
     // The picture at its own size from the top-left corner, neither stretched nor moved.
-    EXPECT_EQ(Rgb(image.At(0, 0)), Rgb(kPreviewColour));
-    EXPECT_EQ(Rgb(image.At(kPreviewWidth - 1, kPreviewHeight - 1)), Rgb(kPreviewColour));
-    EXPECT_NE(Rgb(image.At(kPreviewWidth + 8, kPreviewHeight + 8)), Rgb(kPreviewColour));
+    std::vector<WantedPixel> painted = {{0, 0, kPreviewColour},
+                                        {kPreviewWidth - 1, kPreviewHeight - 1, kPreviewColour}};
     for (const RECT& button : buttons)
-        ExpectButtonLooks(image, button, kButtonFace);
+        painted = Joined(painted, ButtonPixels(button, kButtonFace));
+    ClientImage image = WaitForClientPixels(setup.mainWindow, painted);
+    ExpectPainted(image, painted, buttons);
+    EXPECT_NE(Rgb(image.At(kPreviewWidth + 8, kPreviewHeight + 8)), Rgb(kPreviewColour));
 
     // Held down, a button turns red; let go, it is blue again.
     HWND readmeButton = setup.Control(kReadme);
     SendMessageTimeoutA(readmeButton, BM_SETSTATE, TRUE, 0, SMTO_NORMAL, kDialogTimeout, nullptr);
-    image = WaitForClientPixel(setup.mainWindow, readme.left + 4, readme.top + 4, kPressedFace);
-    ExpectButtonLooks(image, readme, kPressedFace);
-    ExpectButtonLooks(image, install, kButtonFace);
+    const std::vector<WantedPixel> held =
+            Joined(ButtonPixels(readme, kPressedFace), ButtonPixels(install, kButtonFace));
+    image = WaitForClientPixels(setup.mainWindow, held);
+    ExpectPainted(image, held, {readme, install});
     SendMessageTimeoutA(readmeButton, BM_SETSTATE, FALSE, 0, SMTO_NORMAL, kDialogTimeout, nullptr);
-    image = WaitForClientPixel(setup.mainWindow, readme.left + 4, readme.top + 4, kButtonFace);
-    ExpectButtonLooks(image, readme, kButtonFace);
+    const std::vector<WantedPixel> released = ButtonPixels(readme, kButtonFace);
+    image = WaitForClientPixels(setup.mainWindow, released);
+    ExpectPainted(image, released, {readme});
     EXPECT_EQ(setup.CloseAndWait(), 0);
 }
 
@@ -424,14 +426,16 @@ TEST(SetupWindow, PaintsAPlainBackgroundWhenThePictureIsNoBitmap)
     RunningSetup setup(fixture);
     ASSERT_RUNNING(setup);
     ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
+    RECT client = {};
+    ASSERT_TRUE(GetClientRect(setup.mainWindow, &client));
 
     const COLORREF plain = RGB(64, 64, 64);
-    const ClientImage image =
-            WaitForClientPixels(setup.mainWindow, {{0, 0, plain}, {9, 9, kButtonFace}});
-    EXPECT_EQ(Rgb(image.At(0, 0)), Rgb(plain));
-    EXPECT_EQ(Rgb(image.At(250, 150)), Rgb(plain));
-    EXPECT_EQ(Rgb(image.At(image.width - 1, 100)), Rgb(plain));
-    ExpectButtonLooks(image, Area(5, 5, 140, 30), kButtonFace);
+    const RECT install = Area(5, 5, 140, 30);
+    const std::vector<WantedPixel> painted =
+            Joined({{0, 0, plain}, {250, 150, plain}, {client.right - 1, 100, plain}},
+                   ButtonPixels(install, kButtonFace));
+    const ClientImage image = WaitForClientPixels(setup.mainWindow, painted);
+    ExpectPainted(image, painted, {install});
     EXPECT_EQ(setup.CloseAndWait(), 0);
 }
 
