@@ -88,7 +88,6 @@ rm -f "$shot"
     wine taskkill /F /IM setup.exe >>"$log" 2>&1 || true
   fi
   wait "$setup" || echo "demo: setup.exe ended with code $?" >&2
-  wineserver -w
 ' demo "$shot" "$log"
 cp "$shot" "$out/screenshot.png"
 echo "== screenshot: $out/screenshot.png"

@@ -44,7 +44,9 @@ fi
 # program started first, once the build has made it: Wine starts them for the first program
 # that needs them, and they keep that program's output handles, so a test that started them
 # would keep CTest waiting for its output until its timeout. The keeper's hold nothing. The
-# script is passed as text: the test user may not be able to read the checkout.
+# session lasts as long as the keeper, so a command must not wait for the wineserver to end
+# (wineserver -w) itself: the script does so once the command is done. It is passed as text:
+# the test user may not be able to read the checkout.
 session_script='
 keeper=$1; shift
 keeper_pid=
@@ -62,6 +64,8 @@ fi
 "$@"
 status=$?
 if [ -n "$keeper_pid" ]; then kill "$keeper_pid" 2>/dev/null; wait "$keeper_pid" 2>/dev/null; fi
+# Then the session ends, before its screen does; a program that outstays it is ended.
+timeout 30 wineserver -w || wineserver -k
 exit $status'
 session=(bash -c "$session_script" wine-session "$build_dir/tests/support/session_keeper.exe")
 run=("${as_tester[@]}" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all WINEARCH=win32
