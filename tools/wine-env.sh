@@ -27,10 +27,13 @@ fi
 
 # A small file system for the full-disk tests, reached from the prefix's C: drive as
 # C:\setup-small-disk. Mounting it needs root; without it those tests fail and say why.
+# It is there for the length of the command, so that the build folder can be removed after.
 small_disk=$build_dir/small-disk
 if [ "$(id -u)" -eq 0 ] && ! mountpoint -q "$small_disk"; then
   mkdir -p "$small_disk"
-  mount -t tmpfs -o size=4m,mode=0755 tmpfs "$small_disk" 2>"$build_dir/small-disk.log" || true
+  if mount -t tmpfs -o size=4m,mode=0755 tmpfs "$small_disk" 2>"$build_dir/small-disk.log"; then
+    trap 'umount "$small_disk" 2>/dev/null || umount -l "$small_disk"' EXIT
+  fi
 fi
 if mountpoint -q "$small_disk"; then
   if [ "$(id -u)" -eq 0 ]; then chown "$tester:" "$small_disk"; fi
