@@ -148,7 +148,7 @@ bool CloseProgram(SetupProcess& process, const char* className)
 {
     PostMessageA(FindVisibleWindow(process, className), WM_CLOSE, 0, 0);
     DWORD exitCode = 1;
-    return Check(process.WaitForExit(kDialogTimeout, exitCode) && exitCode == 0,
+    return Check(process.WaitForExit(kExitTimeout, exitCode) && exitCode == 0,
                  std::string("a ") + className + " window did not close");
 }
 
@@ -235,7 +235,7 @@ bool MeasureBareCommand(const std::string& executable, const std::string& argume
     HWND box = TimeUntilNextDialog(process, ready, sample);
     DWORD exitCode = 1;
     return FinishWork(executable, box, kBareDoneText, sample) &&
-           Check(process.WaitForExit(kDialogTimeout, exitCode) && exitCode == 0,
+           Check(process.WaitForExit(kExitTimeout, exitCode) && exitCode == 0,
                  executable + " did not end well");
 }
 

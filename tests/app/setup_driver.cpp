@@ -54,7 +54,7 @@ SetupProcess::SetupProcess(const std::string& executable, const std::string& arg
     // In the job before its first instruction, so that whatever it starts is in it too.
     if (!AssignProcessToJobObject(job_, info_.hProcess)) {
         TerminateProcess(info_.hProcess, 1);
-        WaitForSingleObject(info_.hProcess, kDialogTimeout);
+        WaitForSingleObject(info_.hProcess, kExitTimeout);
         CloseHandle(info_.hThread);
         CloseHandle(info_.hProcess);
         info_ = {};
@@ -68,7 +68,7 @@ SetupProcess::~SetupProcess()
     if (Started()) {
         if (IsRunning()) {
             TerminateProcess(info_.hProcess, 1);
-            WaitForSingleObject(info_.hProcess, kDialogTimeout);
+            WaitForSingleObject(info_.hProcess, kExitTimeout);
         }
         CloseHandle(info_.hThread);
         CloseHandle(info_.hProcess);
@@ -81,7 +81,7 @@ bool SetupProcess::WaitForExit(DWORD timeout, DWORD& exitCode)
 {
     if (WaitForSingleObject(info_.hProcess, timeout) != WAIT_OBJECT_0) {
         TerminateProcess(info_.hProcess, 1);
-        WaitForSingleObject(info_.hProcess, kDialogTimeout);
+        WaitForSingleObject(info_.hProcess, kExitTimeout);
         return false;
     }
     return GetExitCodeProcess(info_.hProcess, &exitCode) != 0;
@@ -187,7 +187,7 @@ void CloseViewer(HWND viewer)
     HANDLE program = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
     if (program != nullptr) {
         TerminateProcess(program, 1);
-        WaitForSingleObject(program, kDialogTimeout);
+        WaitForSingleObject(program, kExitTimeout);
         CloseHandle(program);
     }
 }

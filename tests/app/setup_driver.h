@@ -14,6 +14,8 @@
 // on a machine busy with other work.
 constexpr DWORD kStartTimeout = 30000;
 constexpr DWORD kDialogTimeout = 5000;
+// A program's end under Wine (its DLLs detached, the wineserver told) takes about as long.
+constexpr DWORD kExitTimeout = kStartTimeout;
 
 // A setup.exe (or another program) that a test started, in the executable's folder. The
 // destructor ends it if it still runs, and every program it started in turn (a viewer of the

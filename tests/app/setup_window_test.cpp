@@ -57,7 +57,7 @@ struct RunningSetup {
     {
         PostMessageA(mainWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
         DWORD exitCode = 0;
-        if (!process.WaitForExit(kDialogTimeout, exitCode))
+        if (!process.WaitForExit(kExitTimeout, exitCode))
             return -1;
         return static_cast<long>(exitCode);
     }
@@ -214,7 +214,7 @@ TEST(SetupWindow, RefusedStartShowsTheReasonOverTheWindowAndEnds)
 
         ASSERT_TRUE(AnswerDialog(box, IDOK));
         DWORD exitCode = 1;
-        ASSERT_TRUE(setup.process.WaitForExit(kDialogTimeout, exitCode))
+        ASSERT_TRUE(setup.process.WaitForExit(kExitTimeout, exitCode))
                 << "still running after the refusal";
         EXPECT_EQ(exitCode, 0u);
     }
