@@ -2,6 +2,12 @@
 
 #include <vector>
 
+// x86 with SSE2 (little-endian, so a loaded word is the file's little-endian word).
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define SCAN_WITH_SSE2 1
+#endif
+
 #include "catalogue/car_catalogue.h"
 #include "config/little_endian.h"
 #include "package/file_offset.h"
@@ -10,6 +16,44 @@ std::size_t BlocksForSwitch(std::int32_t extraSwitch)
 {
     return extraSwitch == -1 ? kBaseBlockOnly : kAllRecordBlocks;
 }
+
+namespace {
+
+// The words are compared in blocks of 16, so that a block without the marker costs a few
+// vector compares instead of 16 scalar ones; a block with one is then looked at word by word.
+constexpr std::size_t kScanBlock = 64;
+
+// False only when no aligned word of the block at `bytes` is the marker.
+bool BlockMayHoldMarker(const std::uint8_t* bytes)
+{
+#ifdef SCAN_WITH_SSE2
+    const __m128i marker = _mm_set1_epi32(static_cast<int>(ANCHOR_MARKER));
+    __m128i equal = _mm_setzero_si128();
+    for (std::size_t at = 0; at < kScanBlock; at += 16) {
+        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        equal = _mm_or_si128(equal, _mm_cmpeq_epi32(words, marker));
+    }
+    return _mm_movemask_epi8(equal) != 0;
+#else
+    (void)bytes;
+    return true; // no vector compare here: every word is looked at one by one
+#endif
+}
+
+// The offset of the first marker among the whole words of `bytes[0, size)`, or -1.
+std::int64_t FindMarkerIn(const std::uint8_t* bytes, std::size_t size)
+{
+    std::size_t at = 0;
+    for (; at + kScanBlock <= size; at += kScanBlock)
+        if (BlockMayHoldMarker(bytes + at))
+            break;
+    for (; at + 4 <= size; at += 4)
+        if (ReadLe32(bytes + at) == ANCHOR_MARKER)
+            return static_cast<std::int64_t>(at);
+    return -1;
+}
+
+} // namespace
 
 std::int64_t FindAnchorEnd(std::FILE* file, std::size_t chunkSize)
 {
@@ -24,9 +68,9 @@ std::int64_t FindAnchorEnd(std::FILE* file, std::size_t chunkSize)
             return -1; // the end, or a read error: no marker either way
         held += got;
         const std::size_t words = held / 4 * 4;
-        for (std::size_t at = 0; at < words; at += 4)
-            if (ReadLe32(chunk.data() + at) == ANCHOR_MARKER)
-                return chunkStart + static_cast<std::int64_t>(at) + 4;
+        const std::int64_t marker = FindMarkerIn(chunk.data(), words);
+        if (marker >= 0)
+            return chunkStart + marker + 4;
         for (std::size_t k = words; k < held; ++k)
             chunk[k - words] = chunk[k];
         chunkStart += static_cast<std::int64_t>(words);
