@@ -1,10 +1,14 @@
 // Install and Restore original reduced to the file work that no way of doing them can skip,
-// in plain Win32 calls: the bound that setup.exe's two commands are measured against.
+// in plain Win32 calls: the bound that setup.exe's two commands are measured against. It asks
+// for the game folder with the same folder dialog as setup.exe, so that both sides show the
+// same dialog and boxes; the job "nothing" does no work between them, the floor of both.
 // Install copies the mod's asset files beside the car's (".NEW"), moves the car's files to
-// ".BAK" and the copies into their place; with a record it finds the marker in the global
-// memory file (in chunks, stopping there), reads the car's record, saves the uninstall backup
-// (written beside, read back, renamed) and writes the mod's record. Restore writes the saved
-// record back and moves the ".BAK" files back.
+// ".BAK" (over an install not yet restored: aside, removed at the end) and the copies into
+// their place; with a record it finds the marker in the global memory file (in chunks,
+// stopping there), reads the car's record, saves the uninstall backup unless an install
+// already did (written beside, read back, renamed) and writes the mod's record. The durable
+// install flushes each copy, the backup and the record write to disk before it goes on.
+// Restore writes the saved record back and moves the ".BAK" files back.
 #include "bench/windows/bench_programs.h"
 #include "catalogue/car_catalogue.h"
 #include "config/car_config_record.h"
@@ -13,6 +17,8 @@
 #include "installer/car_folder.h"
 
 #include <windows.h>
+
+#include <shlobj.h>
 
 #include <cstring>
 #include <string>
@@ -23,7 +29,8 @@ namespace {
 constexpr char kUninstallBackup[] = "CARSETUP_UNINSTALL";
 
 struct BareJob {
-    std::string command;   // "install" or "restore"
+    std::string command; // "install", "install-durable", "restore" or "nothing"
+    bool durable = false;
     std::string carFolder; // these two end with "\"
     std::string modFolder;
     std::string globalMemoryFile;
@@ -80,6 +87,17 @@ bool SeekTo(HANDLE file, long long offset)
     LARGE_INTEGER position;
     position.QuadPart = offset;
     return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) != 0;
+}
+
+bool FlushToDisk(HANDLE file, const std::string& path)
+{
+    return Step(FlushFileBuffers(file) != 0, "flush " + path);
+}
+
+bool FlushFileToDisk(const std::string& path)
+{
+    OpenedFile file(OpenFile(path, GENERIC_WRITE, OPEN_EXISTING));
+    return Step(file.Valid(), "open " + path) && FlushToDisk(file.handle, path);
 }
 
 bool RenameFile(const std::string& source, const std::string& target, DWORD flags)
@@ -140,7 +158,8 @@ bool SaveUninstallBackup(const BareJob& job, const CarConfigRecord& backup)
     {
         OpenedFile file(OpenFile(staged, GENERIC_WRITE, CREATE_ALWAYS));
         if (!Step(file.Valid() && WriteExactly(file.handle, &backup, kCarConfigRecordSize),
-                  "write " + staged))
+                  "write " + staged) ||
+            (job.durable && !FlushToDisk(file.handle, staged)))
             return false;
     }
     {
@@ -157,23 +176,38 @@ bool SaveUninstallBackup(const BareJob& job, const CarConfigRecord& backup)
     return RenameFile(staged, path, MOVEFILE_REPLACE_EXISTING);
 }
 
-bool InstallAssets(const BareJob& job)
+bool InstallPending(const BareJob& job)
+{
+    return GetFileAttributesA((job.carFolder + kAssetFiles[0] + ".BAK").c_str()) !=
+           INVALID_FILE_ATTRIBUTES;
+}
+
+// The first install keeps the car's files as ".BAK"; a later one sets the earlier mod's files
+// aside and removes them once the new ones are in place.
+bool InstallAssets(const BareJob& job, bool pending)
 {
     for (const char* name : kAssetFiles) {
         const std::string source = job.modFolder + name;
         const std::string staged = job.carFolder + name + ".NEW";
-        if (!Step(CopyFileA(source.c_str(), staged.c_str(), FALSE) != 0, "copy " + source))
+        if (!Step(CopyFileA(source.c_str(), staged.c_str(), FALSE) != 0, "copy " + source) ||
+            (job.durable && !FlushFileToDisk(staged)))
             return false;
     }
     for (const char* name : kAssetFiles) {
         const std::string target = job.carFolder + name;
-        if (!RenameFile(target, target + ".BAK", 0) || !RenameFile(target + ".NEW", target, 0))
+        const std::string aside = target + (pending ? ".OLD" : ".BAK");
+        if (!RenameFile(target, aside, 0) || !RenameFile(target + ".NEW", target, 0))
+            return false;
+    }
+    for (const char* name : kAssetFiles) {
+        const std::string aside = job.carFolder + name + ".OLD";
+        if (pending && !Step(DeleteFileA(aside.c_str()) != 0, "remove " + aside))
             return false;
     }
     return true;
 }
 
-bool InstallRecord(const BareJob& job)
+bool InstallRecord(const BareJob& job, bool pending)
 {
     OpenedFile game(OpenFile(job.globalMemoryFile, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING));
     if (!Step(game.Valid(), "open " + job.globalMemoryFile))
@@ -183,8 +217,9 @@ bool InstallRecord(const BareJob& job)
     if (position < 0 || !Step(ReadRecord(game.handle, position, current), "read the record"))
         return false;
     std::memcpy(current.extraSwitch, job.modRecord.extraSwitch, sizeof current.extraSwitch);
-    return SaveUninstallBackup(job, current) &&
-           Step(WriteRecord(game.handle, position, job.modRecord), "write the record");
+    return (pending || SaveUninstallBackup(job, current)) &&
+           Step(WriteRecord(game.handle, position, job.modRecord), "write the record") &&
+           (!job.durable || FlushToDisk(game.handle, job.globalMemoryFile));
 }
 
 bool RestoreRecord(const BareJob& job)
@@ -215,28 +250,51 @@ bool RestoreAssets(const BareJob& job)
 
 bool RunJob(const BareJob& job)
 {
-    if (job.command == "install")
-        return InstallAssets(job) && (!job.withRecord || InstallRecord(job));
-    return (!job.withRecord || RestoreRecord(job)) && RestoreAssets(job);
+    if (job.command == "nothing")
+        return true;
+    if (job.command == "restore")
+        return (!job.withRecord || RestoreRecord(job)) && RestoreAssets(job);
+    const bool pending = InstallPending(job);
+    return InstallAssets(job, pending) && (!job.withRecord || InstallRecord(job, pending));
 }
 
 bool ParseJob(int argc, char** argv, BareJob& job)
 {
-    if (argc != 5 && argc != 6)
+    if (argc != 4 && argc != 5)
         return false;
     job.command = argv[1];
-    const std::string game = std::string(argv[2]) + "\\";
-    job.modFolder = std::string(argv[3]) + "\\";
-    job.car = argv[4];
-    job.carFolder = game + "CARS\\" + job.car + "\\";
-    job.globalMemoryFile = game + "GLOBAL\\GLOBALMEMORYFILE.BIN";
-    job.withRecord = argc == 6;
+    job.durable = job.command == "install-durable";
+    job.modFolder = std::string(argv[2]) + "\\";
+    job.car = argv[3];
+    job.withRecord = argc == 5;
     if (job.withRecord) {
-        OpenedFile record(OpenFile(argv[5], GENERIC_READ, OPEN_EXISTING));
+        OpenedFile record(OpenFile(argv[4], GENERIC_READ, OPEN_EXISTING));
         if (!record.Valid() || !ReadExactly(record.handle, &job.modRecord, kCarConfigRecordSize))
             return false;
     }
-    return job.command == "install" || job.command == "restore";
+    return job.command == "install" || job.durable || job.command == "restore" ||
+           job.command == "nothing";
+}
+
+// The game folder from the folder dialog that setup.exe shows, with the trailing "\\".
+bool AskForGameFolder(BareJob& job)
+{
+    wchar_t name[MAX_PATH] = {};
+    BROWSEINFOW browse = {};
+    browse.pszDisplayName = name;
+    browse.lpszTitle = L"Locate Tarvex:Drovan main folder";
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&browse);
+    const bool hasPath = chosen != nullptr && SHGetPathFromIDListW(chosen, name) != FALSE;
+    CoTaskMemFree(chosen);
+    char narrow[MAX_PATH] = {};
+    if (!Step(hasPath && WideCharToMultiByte(CP_ACP, 0, name, -1, narrow, MAX_PATH, nullptr,
+                                             nullptr) > 0,
+              "choose the game folder"))
+        return false;
+    const std::string game = std::string(narrow) + "\\";
+    job.carFolder = game + "CARS\\" + job.car + "\\";
+    job.globalMemoryFile = game + "GLOBAL\\GLOBALMEMORYFILE.BIN";
+    return true;
 }
 
 void Show(const std::string& text)
@@ -250,11 +308,12 @@ int main(int argc, char** argv)
 {
     BareJob job;
     if (!ParseJob(argc, argv, job)) {
-        Show("Usage: bare_setup install|restore GAME_FOLDER MOD_FOLDER CAR [RECORD_FILE]");
+        Show("Usage: bare_setup install|install-durable|restore|nothing MOD_FOLDER CAR "
+             "[RECORD_FILE]");
         return 2;
     }
     Show(kBareReadyText);
-    const bool done = RunJob(job);
+    const bool done = AskForGameFolder(job) && RunJob(job);
     Show(done ? std::string(kBareDoneText) : "Failed: " + failure);
     return done ? 0 : 1;
 }

@@ -7,10 +7,11 @@ constexpr char kMinimalWindowClass[] = "BenchMinimalWindow";
 constexpr int kMinimalEditId = 203;
 constexpr char kMinimalWindowText[] = "Mod: Bench by: Bench\r\nReplace car: Bench";
 
-// The bare program shows the first box when it is ready; the driver's OK starts the work, and
-// the second box ends it. A failure shows its reason instead.
-//   bare_setup.exe install|restore GAME_FOLDER MOD_FOLDER CAR [RECORD_FILE]
-// Folders without the trailing "\"; with RECORD_FILE (the mod's 84-byte record) the command
-// works on the global memory file and the uninstall backup too.
+// The bare program shows the first box when it is ready; the driver's OK opens the folder
+// dialog, the OK of that starts the work on the game folder chosen, and the second box ends it.
+// A failure shows its reason instead.
+//   bare_setup.exe install|install-durable|restore|nothing MOD_FOLDER CAR [RECORD_FILE]
+// MOD_FOLDER without the trailing "\"; with RECORD_FILE (the mod's 84-byte record) the
+// command works on the global memory file and the uninstall backup too.
 constexpr char kBareReadyText[] = "Ready.";
 constexpr char kBareDoneText[] = "Done.";

@@ -13,6 +13,7 @@
 #include "catalogue/car_catalogue.h"
 #include "config/little_endian.h"
 #include "gamedata/car_record_file.h"
+#include "installer/install_rules.h"
 #include "tests/app/setup_driver.h"
 #include "tests/app/setup_fixture.h"
 
@@ -45,7 +46,10 @@ constexpr DWORD kTightPoll = 1;
 struct BenchRun {
     std::FILE* samples = nullptr;
     int runs = 5;
-    std::string id; // part of every folder of this run, so that its programs' paths are unique
+    std::string id;   // part of every folder of this run, so that its programs' paths are unique
+    std::string root; // a scratch folder of the run's own, ending with "\\"
+    std::string traceMarks; // the trace pass's folder of marks (see MarkTrace); empty otherwise
+    int traced = 0;         // the runs of commands so far, to label their marks
 };
 
 struct Sample {
@@ -74,6 +78,14 @@ void WriteSample(const BenchRun& run, const std::string& figure, const char* sid
 {
     std::fprintf(run.samples, "%s\t%s\t%s\t%.6f\t%lld\n", figure.c_str(), side, program,
                  sample.seconds, sample.peakKib);
+    std::fflush(run.samples);
+}
+
+// For the trace pass: which marks frame the product's and the bound's command of a figure.
+void WriteTraceLabel(const BenchRun& run, const std::string& figure, const std::string& product,
+                     const std::string& bound)
+{
+    std::fprintf(run.samples, "%s\t%s\t%s\n", figure.c_str(), product.c_str(), bound.c_str());
     std::fflush(run.samples);
 }
 
@@ -171,70 +183,107 @@ bool MeasureStart(const std::string& executable, const char* className, int cont
            ReadPeakMemory(executable, sample) && CloseProgram(process, className);
 }
 
-// Posts OK to the dialog whose answer starts the work, and times until the process shows its
-// next dialog, the work's end. That dialog, or null on timeout.
-HWND TimeUntilNextDialog(const SetupProcess& process, HWND starter, Sample& sample)
-{
-    const double start = Now();
-    PostMessageA(starter, WM_COMMAND, IDOK, 0);
-    const ULONGLONG deadline = GetTickCount64() + kWorkTimeout;
-    while (GetTickCount64() < deadline) {
-        HWND next = FindVisibleWindow(process, "#32770");
-        if (next != nullptr && next != starter) {
-            sample.seconds = Now() - start;
-            return next;
-        }
-        Sleep(kTightPoll);
-    }
-    return nullptr;
-}
-
-// Checks the box that ended the work, takes the peak memory and closes the box.
-bool FinishWork(const std::string& executable, HWND box, const std::string& expected,
-                Sample& sample)
-{
-    if (!Check(box != nullptr, executable + ": the work did not end"))
-        return false;
-    const std::string text = DescribeDialog(box).text;
-    return Check(text == expected, executable + " said \"" + text + "\"") &&
-           ReadPeakMemory(executable, sample) && AnswerDialog(box, IDOK);
-}
-
 std::string WithoutTrailingSlash(const std::string& folder)
 {
     return folder.substr(0, folder.size() - 1);
 }
 
+// The next visible dialog of the process other than `other`, polled tightly; null on timeout.
+HWND WaitForNextDialog(const SetupProcess& process, HWND other, DWORD timeout)
+{
+    const ULONGLONG deadline = GetTickCount64() + timeout;
+    while (GetTickCount64() < deadline) {
+        HWND next = FindVisibleWindow(process, "#32770");
+        if (next != nullptr && next != other)
+            return next;
+        Sleep(kTightPoll);
+    }
+    return nullptr;
+}
+
+// What one command of either side took, seen from outside.
+struct CommandTimes {
+    double toDialog = -1; // from the click that asks for the folder until its dialog shows
+    Sample work;          // from the OK of the folder dialog until the box that ends the work
+};
+
+// The trace pass marks the stretch of a command in Wine's file trace by opening a file that
+// does not exist, named for the command and the process that runs it; the trace names it.
+struct TraceMarks {
+    std::string folder; // empty: no trace pass
+    std::string label;
+};
+
+void MarkTrace(const TraceMarks& marks, const SetupProcess& process, const char* edge)
+{
+    if (marks.folder.empty())
+        return;
+    const std::string name =
+            marks.folder + "mark-" + std::to_string(process.Id()) + "-" + marks.label + "-" + edge;
+    HANDLE none = CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (none != INVALID_HANDLE_VALUE)
+        CloseHandle(none);
+}
+
+// The part that both sides share: `ask` asks for the folder, the folder dialog shows, the game
+// folder is selected in it, and its OK starts the work that ends with a box saying `expected`.
+bool MeasureDialogAndWork(SetupProcess& process, const std::string& executable,
+                          const std::function<void()>& ask, HWND asker, const std::string& game,
+                          const std::string& expected, const TraceMarks& marks, CommandTimes& times)
+{
+    const double asked = Now();
+    ask();
+    HWND dialog = WaitForNextDialog(process, asker, kBenchStartTimeout);
+    times.toDialog = Now() - asked;
+    if (!Check(dialog != nullptr && DescribeDialog(dialog).isFolderDialog &&
+                       SelectFolder(process, dialog, WithoutTrailingSlash(game)),
+               executable + "'s folder dialog did not take the game folder"))
+        return false;
+    MarkTrace(marks, process, "begin");
+    const double start = Now();
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    HWND box = WaitForNextDialog(process, dialog, kWorkTimeout);
+    times.work.seconds = Now() - start;
+    MarkTrace(marks, process, "end");
+    if (!Check(box != nullptr, executable + ": the work did not end"))
+        return false;
+    const std::string text = DescribeDialog(box).text;
+    return Check(text == expected, executable + " said \"" + text + "\"") &&
+           ReadPeakMemory(executable, times.work) && AnswerDialog(box, IDOK);
+}
+
+// Run just before the click or the OK that asks for the folder: a cold cache, say.
+using BeforeAsking = std::function<bool()>;
+
 // One command of a fresh setup.exe, with the fixture's game folder chosen in its dialog.
 bool MeasureSetupCommand(const SetupFixture& fixture, int button, const std::string& success,
-                         Sample& sample)
+                         const TraceMarks& marks, const BeforeAsking& before, CommandTimes& times)
 {
     SetupProcess process(fixture.executable);
     HWND window =
             process.Started() ? WaitForWindow(process, kSetupClass, kBenchStartTimeout) : nullptr;
-    if (!Check(window != nullptr && WaitUntilIdle(window), "setup.exe did not start"))
+    if (!Check(window != nullptr && WaitUntilIdle(window), "setup.exe did not start") || !before())
         return false;
-    ClickButton(GetDlgItem(window, button));
-    HWND dialog = WaitForDialog(process);
-    if (!Check(dialog != nullptr && DescribeDialog(dialog).isFolderDialog &&
-                       SelectFolder(process, dialog, WithoutTrailingSlash(fixture.game)),
-               "setup.exe's folder dialog did not take the game folder"))
-        return false;
-    HWND box = TimeUntilNextDialog(process, dialog, sample);
-    return FinishWork(fixture.executable, box, success, sample) &&
+    return MeasureDialogAndWork(
+                   process, fixture.executable, [&] { ClickButton(GetDlgItem(window, button)); },
+                   window, fixture.game, success, marks, times) &&
            CloseProgram(process, kSetupClass);
 }
 
-bool MeasureBareCommand(const std::string& executable, const std::string& arguments, Sample& sample)
+bool MeasureBareCommand(const std::string& executable, const std::string& arguments,
+                        const std::string& game, const TraceMarks& marks,
+                        const BeforeAsking& before, CommandTimes& times)
 {
     SetupProcess process(executable, arguments);
     HWND ready = process.Started() ? WaitForDialog(process, kBenchStartTimeout) : nullptr;
     if (!Check(ready != nullptr && DescribeDialog(ready).text == kBareReadyText,
-               executable + " did not start"))
+               executable + " did not start") ||
+        !before())
         return false;
-    HWND box = TimeUntilNextDialog(process, ready, sample);
     DWORD exitCode = 1;
-    return FinishWork(executable, box, kBareDoneText, sample) &&
+    return MeasureDialogAndWork(
+                   process, executable, [&] { PostMessageA(ready, WM_COMMAND, IDOK, 0); }, ready,
+                   game, kBareDoneText, marks, times) &&
            Check(process.WaitForExit(kExitTimeout, exitCode) && exitCode == 0,
                  executable + " did not end well");
 }
@@ -317,15 +366,73 @@ bool WithFixture(const BenchRun& run, const std::string& name, const std::string
     return measured;
 }
 
-bool MeasureStartUp(const BenchRun& run)
+// The Unix path of a C:\ path: the prefix's drive_c holds it.
+std::string UnixPathOf(const std::string& path)
 {
-    const std::string figure = "Start-up to the summary";
+    char prefix[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
+    if (length == 0 || length >= sizeof prefix || path.rfind("C:\\", 0) != 0)
+        return std::string();
+    std::string unixPath = std::string(prefix) + "/drive_c/" + path.substr(3);
+    for (char& c : unixPath)
+        if (c == '\\')
+            c = '/';
+    return unixPath;
+}
+
+// Drops these files from the page cache, written back first: the machine is shared, so only
+// the program's own files, never the whole cache. Wine starts a Unix shell for it; the flag
+// file that the shell makes at its end tells that the files are out.
+bool EvictFromCache(const BenchRun& run, const std::vector<std::string>& paths)
+{
+    const std::string flag = run.root + "evicted";
+    std::string script = "for f in";
+    for (const std::string& path : paths)
+        script += " " + UnixPathOf(path);
+    script += "; do dd of=$f oflag=nocache conv=notrunc,fdatasync count=0 status=none || "
+              "exit 1; done; : > " +
+              UnixPathOf(flag);
+    std::string commandLine = "/bin/sh -c \"" + script + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION shell = {};
+    if (!Check(!UnixPathOf(flag).empty() &&
+                       CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                      nullptr, &startup, &shell) != 0,
+               "cannot start " + commandLine))
+        return false;
+    CloseHandle(shell.hThread);
+    CloseHandle(shell.hProcess);
+    const ULONGLONG deadline = GetTickCount64() + kBenchStartTimeout;
+    while (GetFileAttributesA(flag.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (!Check(GetTickCount64() < deadline, "the files stayed in the cache: " + commandLine))
+            return false;
+        Sleep(kTightPoll);
+    }
+    return Check(DeleteFileA(flag.c_str()) != 0, "cannot remove " + flag);
+}
+
+std::vector<std::string> PackageFiles(const BenchFixture& fixture)
+{
+    const SetupFixture& setup = fixture.setup;
+    std::vector<std::string> files = {setup.executable};
+    for (const char* name :
+         {"MOD.INI", "README.TXT", "VIEW.BMP", "GEOMETRY.BIN", "TEXTURES.BIN", "shadow.drovan"})
+        files.push_back(setup.modFolder + name);
+    return files;
+}
+
+bool MeasureStartUp(const BenchRun& run, bool cold)
+{
+    const std::string figure = cold ? "Start-up, cold cache" : "Start-up to the summary";
     std::printf("setup_bench: %s\n", figure.c_str());
-    return WithFixture(run, "startup", FixtureModIni(), [&](BenchFixture& fixture) {
+    return WithFixture(run, cold ? "cold" : "startup", FixtureModIni(), [&](BenchFixture& fixture) {
         for (int i = 0; i < run.runs; ++i) {
             Sample product, bound;
-            if (!MeasureStart(fixture.setup.executable, kSetupClass, kSummary, FixtureSummary(),
+            if ((cold && !EvictFromCache(run, PackageFiles(fixture))) ||
+                !MeasureStart(fixture.setup.executable, kSetupClass, kSummary, FixtureSummary(),
                               product) ||
+                (cold && !EvictFromCache(run, {fixture.minimalWindow})) ||
                 !MeasureStart(fixture.minimalWindow, kMinimalWindowClass, kMinimalEditId,
                               kMinimalWindowText, bound))
                 return false;
@@ -336,101 +443,268 @@ bool MeasureStartUp(const BenchRun& run)
     });
 }
 
-// What the bound of a pair of figures does, for the table.
-struct BoundWork {
-    const char* install;
-    const char* restore;
+// One figure of Install (and of Restore original, where it is the plain case) on both sides.
+struct CommandFigure {
+    std::string what; // the fixture, for the table: "assets 16 MiB"
+    bool withRecord = false;
+    const char* installBound = "";
+    const char* restoreBound = "";
+    bool clickToBox = false;    // also the time from the click to the box, the dialog included
+    bool overAnInstall = false; // Install over an install not yet restored
+    bool durable = false;       // the bound flushes every step to disk
+    bool cold = false;          // the files worked on are dropped from the cache first
 };
 
-// Install and Restore original of setup.exe and of the bare program by turns: each install is
-// undone by the restore of the same side, so every run starts from the same files.
-bool MeasureCommands(const BenchRun& run, const BenchFixture& fixture, const std::string& what,
-                     bool withRecord, const BoundWork& bound)
+std::string InstallFigure(const CommandFigure& figure)
+{
+    if (figure.overAnInstall)
+        return "Install over an install, " + figure.what;
+    if (figure.durable)
+        return "Install, durable bound, " + figure.what;
+    if (figure.cold)
+        return "Install, cold cache, " + figure.what;
+    return "Install, " + figure.what;
+}
+
+bool IsPlain(const CommandFigure& figure)
+{
+    return !figure.overAnInstall && !figure.durable && !figure.cold;
+}
+
+// The files of the game folder and of the mod that Install reads or replaces.
+std::vector<std::string> WorkedOnFiles(const SetupFixture& setup)
+{
+    std::vector<std::string> files = {setup.globalMemoryFile};
+    for (const char* name : kAssetFiles) {
+        files.push_back(setup.modFolder + name);
+        files.push_back(setup.carFolder + name);
+    }
+    return files;
+}
+
+// The times of one run of a figure: Install and Restore of each side, and the floor.
+struct FigureRun {
+    CommandTimes install, restore, bareInstall, bareRestore, floor;
+};
+
+bool RunSetupSide(const BenchRun& run, const BenchFixture& fixture, const CommandFigure& figure,
+                  const std::string& label, FigureRun& times)
 {
     const SetupFixture& setup = fixture.setup;
-    const std::string folders = "\"" + WithoutTrailingSlash(setup.game) + "\" \"" +
-                                WithoutTrailingSlash(setup.modFolder) + "\" " + kCarFolder;
-    const std::string record = withRecord ? " \"" + setup.package + "record.bin\"" : "";
-    std::printf("setup_bench: Install and Restore, %s\n", what.c_str());
+    const BeforeAsking nothing = [] { return true; };
+    const BeforeAsking evict = [&] { return EvictFromCache(run, WorkedOnFiles(setup)); };
+    CommandTimes earlier;
+    return (!figure.overAnInstall ||
+            MeasureSetupCommand(setup, kInstall, "Mod installed successfully.", {}, nothing,
+                                earlier)) &&
+           MeasureSetupCommand(setup, kInstall, "Mod installed successfully.",
+                               {run.traceMarks, label + "-product-install"},
+                               figure.cold ? evict : nothing, times.install) &&
+           MeasureSetupCommand(setup, kRestore, "Mod uninstalled successfully.",
+                               {run.traceMarks, label + "-product-restore"}, nothing,
+                               times.restore);
+}
+
+bool RunBareSide(const BenchRun& run, const BenchFixture& fixture, const CommandFigure& figure,
+                 const std::string& label, FigureRun& times)
+{
+    const SetupFixture& setup = fixture.setup;
+    const std::string arguments = " \"" + WithoutTrailingSlash(setup.modFolder) + "\" " +
+                                  kCarFolder +
+                                  (figure.withRecord ? " \"" + setup.package + "record.bin\"" : "");
+    const std::string install = (figure.durable ? "install-durable" : "install") + arguments;
+    const BeforeAsking nothing = [] { return true; };
+    const BeforeAsking evict = [&] { return EvictFromCache(run, WorkedOnFiles(setup)); };
+    CommandTimes earlier;
+    return (!figure.overAnInstall ||
+            MeasureBareCommand(fixture.bareSetup, install, setup.game, {}, nothing, earlier)) &&
+           MeasureBareCommand(fixture.bareSetup, install, setup.game,
+                              {run.traceMarks, label + "-bound-install"},
+                              figure.cold ? evict : nothing, times.bareInstall) &&
+           MeasureBareCommand(fixture.bareSetup, "restore" + arguments, setup.game,
+                              {run.traceMarks, label + "-bound-restore"}, nothing,
+                              times.bareRestore) &&
+           MeasureBareCommand(fixture.bareSetup, "nothing" + arguments, setup.game, {}, nothing,
+                              times.floor);
+}
+
+Sample ClickToBox(const CommandTimes& times)
+{
+    Sample sample = times.work;
+    sample.seconds = times.toDialog + times.work.seconds;
+    return sample;
+}
+
+// Install and Restore original of setup.exe and of the bare program by turns, and the bare
+// program's floor (the same dialog and box, no work) in the same run: each install is undone
+// by the restore of the same side, so every run starts from the same files.
+bool MeasureCommands(BenchRun& run, const BenchFixture& fixture, const CommandFigure& figure)
+{
+    const std::string install = InstallFigure(figure);
+    const std::string restore = "Restore, " + figure.what;
+    std::printf("setup_bench: %s\n", install.c_str());
     for (int i = 0; i < run.runs; ++i) {
-        Sample installed, restored, bareInstalled, bareRestored;
-        if (!MeasureSetupCommand(setup, kInstall, "Mod installed successfully.", installed) ||
-            !MeasureSetupCommand(setup, kRestore, "Mod uninstalled successfully.", restored) ||
-            !MeasureBareCommand(fixture.bareSetup, "install " + folders + record, bareInstalled) ||
-            !MeasureBareCommand(fixture.bareSetup, "restore " + folders + record, bareRestored))
+        const std::string label = "f" + std::to_string(++run.traced);
+        FigureRun times;
+        if (!RunSetupSide(run, fixture, figure, label, times) ||
+            !RunBareSide(run, fixture, figure, label, times))
             return false;
-        WriteSample(run, "Install, " + what, "product", "setup.exe", installed);
-        WriteSample(run, "Install, " + what, "bound", bound.install, bareInstalled);
-        WriteSample(run, "Restore, " + what, "product", "setup.exe", restored);
-        WriteSample(run, "Restore, " + what, "bound", bound.restore, bareRestored);
+        if (!run.traceMarks.empty()) {
+            WriteTraceLabel(run, install, label + "-product-install", label + "-bound-install");
+            if (IsPlain(figure))
+                WriteTraceLabel(run, restore, label + "-product-restore", label + "-bound-restore");
+            continue;
+        }
+        WriteSample(run, install, "product", "setup.exe", times.install.work);
+        WriteSample(run, install, "bound", figure.installBound, times.bareInstall.work);
+        WriteSample(run, install, "floor", "bare: the folder dialog's OK to a box",
+                    times.floor.work);
+        if (IsPlain(figure)) {
+            WriteSample(run, restore, "product", "setup.exe", times.restore.work);
+            WriteSample(run, restore, "bound", figure.restoreBound, times.bareRestore.work);
+            WriteSample(run, restore, "floor", "bare: the folder dialog's OK to a box",
+                        times.floor.work);
+        }
+        if (figure.clickToBox) {
+            const std::string click = "Install, click to box, " + figure.what;
+            WriteSample(run, click, "product", "setup.exe", ClickToBox(times.install));
+            WriteSample(run, click, "bound", "bare: the same folder dialog and work",
+                        ClickToBox(times.bareInstall));
+        }
     }
     return true;
 }
 
+constexpr char kAssetsBound[] = "bare: 2 CopyFileA + 4 renames";
+constexpr char kAssetsRestoreBound[] = "bare: 2 renames";
+
 // The mod's two asset files of half the size each; a mod without a configuration, so that
 // only the asset files are worked on.
-bool MeasureAssets(const BenchRun& run, long long totalMiB)
+bool MeasureAssets(BenchRun& run, long long totalMiB, CommandFigure figure)
 {
-    const std::string what = "assets " + std::to_string(totalMiB) + " MiB";
-    const std::string modIni = ModIniText(kCarFolder, "Shadow GT", "Jo", "");
-    return WithFixture(
-            run, "assets" + std::to_string(totalMiB), modIni, [&](BenchFixture& fixture) {
-                const long long half = totalMiB * kMiB / 2;
-                return WriteRealFile(fixture.setup.modFolder + "GEOMETRY.BIN", half, 11) &&
-                       WriteRealFile(fixture.setup.modFolder + "TEXTURES.BIN", half, 12) &&
-                       MeasureCommands(run, fixture, what, false,
-                                       {"bare: 2 CopyFileA + 4 renames", "bare: 2 renames"});
-            });
+    figure.what = "assets " + std::to_string(totalMiB) + " MiB";
+    if (figure.overAnInstall)
+        figure.installBound = "bare: 2 CopyFileA + 4 renames + 2 removals";
+    else if (!figure.durable)
+        figure.installBound = kAssetsBound;
+    figure.restoreBound = kAssetsRestoreBound;
+    const std::string modIni =
+            figure.withRecord ? FixtureModIni() : ModIniText(kCarFolder, "Shadow GT", "Jo", "");
+    if (figure.withRecord)
+        figure.what += ", a mod with a configuration";
+    const std::string name = "assets" + std::to_string(totalMiB) + (figure.cold ? "cold" : "") +
+                             (figure.overAnInstall ? "over" : "") +
+                             (figure.durable ? "durable" : "");
+    return WithFixture(run, name, modIni, [&](BenchFixture& fixture) {
+        const long long half = totalMiB * kMiB / 2;
+        return WriteRealFile(fixture.setup.modFolder + "GEOMETRY.BIN", half, 11) &&
+               WriteRealFile(fixture.setup.modFolder + "TEXTURES.BIN", half, 12) &&
+               MeasureCommands(run, fixture, figure);
+    });
 }
 
 // A mod with a configuration and the fixture's small asset files, and a global memory file of
 // that size whose marker stands near its start or so near its end that the car's record
 // ends 64 bytes before it.
-bool MeasureGlobalMemoryFile(const BenchRun& run, long long sizeMiB, bool markerNearEnd)
+bool MeasureGlobalMemoryFile(BenchRun& run, long long sizeMiB, bool markerNearEnd, bool cold)
 {
     const std::string where = markerNearEnd ? "end" : "start";
-    const std::string what =
+    CommandFigure figure;
+    figure.what =
             "global memory file " + std::to_string(sizeMiB) + " MiB, marker near the " + where;
-    const std::string name = "global" + std::to_string(sizeMiB) + where;
+    figure.withRecord = true;
+    figure.cold = cold;
+    figure.installBound = "bare: assets, scan, 76-byte read, staged 84-byte backup, 76-byte write";
+    figure.restoreBound = "bare: 84-byte read, scan, 76-byte write, 2 renames";
+    const std::string name = "global" + std::to_string(sizeMiB) + where + (cold ? "cold" : "");
     return WithFixture(run, name, FixtureModIni(), [&](BenchFixture& fixture) {
         const long long size = sizeMiB * kMiB;
         const long long nearEnd = size - kRecordExtent - FindCarOffset(kCarFolder) - 4 - 64;
         const long long marker = markerNearEnd ? nearEnd / 4 * 4 : 64;
         return WriteRealFile(fixture.setup.globalMemoryFile, size, 31) &&
                PutMarkerAt(fixture.setup.globalMemoryFile, marker) &&
-               MeasureCommands(run, fixture, what, true,
-                               {"bare: assets, scan, 76-byte read, staged 84-byte backup, "
-                                "76-byte write",
-                                "bare: 84-byte read, scan, 76-byte write, 2 renames"});
+               MeasureCommands(run, fixture, figure);
     });
+}
+
+CommandFigure Plain(bool clickToBox)
+{
+    CommandFigure figure;
+    figure.clickToBox = clickToBox;
+    return figure;
+}
+
+CommandFigure OverAnInstall()
+{
+    CommandFigure figure;
+    figure.overAnInstall = true;
+    return figure;
+}
+
+CommandFigure Durable()
+{
+    CommandFigure figure;
+    figure.durable = true;
+    figure.withRecord = true;
+    figure.installBound = "bare: the copies, backup and record write each flushed "
+                          "(FlushFileBuffers) before its rename";
+    return figure;
+}
+
+CommandFigure Cold()
+{
+    CommandFigure figure;
+    figure.cold = true;
+    figure.installBound = kAssetsBound;
+    return figure;
+}
+
+// The commands once each, for Wine's file trace: what each opens and reads.
+bool MeasureForTrace(BenchRun& run)
+{
+    return MeasureAssets(run, 1, Plain(false)) && MeasureGlobalMemoryFile(run, 1, true, false) &&
+           MeasureAssets(run, 1, OverAnInstall()) && MeasureAssets(run, 1, Durable());
+}
+
+bool MeasureAll(BenchRun& run, bool quick)
+{
+    const std::vector<long long> assetSizes =
+            quick ? std::vector<long long>{1} : std::vector<long long>{1, 16, 128, 512};
+    const std::vector<long long> globalSizes =
+            quick ? std::vector<long long>{1} : std::vector<long long>{1, 64, 256, 1024};
+    const long long middle = quick ? 1 : 16;
+    const long long large = quick ? 1 : 128;
+    bool measured = MeasureStartUp(run, false) && MeasureStartUp(run, true);
+    for (long long size : assetSizes)
+        measured = measured && MeasureAssets(run, size, Plain(true));
+    for (long long size : globalSizes)
+        for (bool nearEnd : {false, true})
+            measured = measured && MeasureGlobalMemoryFile(run, size, nearEnd, false);
+    return measured && MeasureAssets(run, middle, OverAnInstall()) &&
+           MeasureAssets(run, middle, Durable()) && MeasureAssets(run, large, Cold()) &&
+           MeasureGlobalMemoryFile(run, quick ? 1 : 256, true, true);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool quick = argc == 3 && std::strcmp(argv[1], "--quick") == 0;
-    if (argc != 2 && !quick) {
-        std::fprintf(stderr, "usage: setup_bench.exe [--quick] SAMPLES_FILE\n");
+    const std::string mode = argc == 3 ? argv[1] : "";
+    if (argc != 2 && mode != "--quick" && mode != "--trace") {
+        std::fprintf(stderr, "usage: setup_bench.exe [--quick|--trace] SAMPLES_FILE\n");
         return 2;
     }
     BenchRun run;
-    run.runs = quick ? 1 : 5;
+    run.runs = mode.empty() ? 5 : 1;
     run.id = "run" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64());
+    run.root = MakeScratchFolder(run.id + "-scratch");
+    if (mode == "--trace")
+        run.traceMarks = run.root;
     run.samples = std::fopen(argv[argc - 1], "wb");
     if (!Check(run.samples != nullptr, std::string("cannot write ") + argv[argc - 1]))
         return 1;
-
-    const std::vector<long long> assetSizes =
-            quick ? std::vector<long long>{1} : std::vector<long long>{1, 16, 128, 512};
-    const std::vector<long long> globalSizes =
-            quick ? std::vector<long long>{1} : std::vector<long long>{1, 64, 256, 1024};
-    bool measured = MeasureStartUp(run);
-    for (long long size : assetSizes)
-        measured = measured && MeasureAssets(run, size);
-    for (long long size : globalSizes)
-        for (bool nearEnd : {false, true})
-            measured = measured && MeasureGlobalMemoryFile(run, size, nearEnd);
+    const bool measured = mode == "--trace" ? MeasureForTrace(run) : MeasureAll(run, !mode.empty());
     std::fclose(run.samples);
+    RemoveTree(run.root);
     return measured ? 0 : 1;
 }
