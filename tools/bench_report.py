@@ -1,19 +1,27 @@
 #!/usr/bin/env python3
-"""Writes the benchmark report: one Markdown table in which every figure stands beside its
-lower bound, as median (min-max) of the runs, with the ratio product/bound.
+"""Writes the benchmark report: Markdown tables in which every figure stands beside its lower
+bound, each as median (min-max) of the runs, with the median (min-max) of the per-run ratios
+product/bound, and the files opened and bytes read per command from Wine's file trace.
 
-Reads the samples of setup_bench.exe (figure, side, program, seconds, peak KiB; one line a
-run) and the JSON of a Google Benchmark program. In the JSON, each benchmark whose name
-(before the first "/") holds "jdlz" is the product; every other benchmark of the same input
-(the rest of the name) is one of its bounds, and a benchmark without an input is a bound of
-every input.
-  bench_report.py SAMPLES DECODER_JSON LOAD_BEFORE LOAD_AFTER
+Samples (of setup_bench.exe and bench_tool.py): figure, side (product, bound or floor), what
+ran, seconds, peak KiB (-1: not measured); one line a run, the sides of a run in turn. Where a
+figure has a floor (the same dialog and box with no work, measured in the same run), it is
+taken off both sides of that run. In the decoder's JSON (Google Benchmark), each benchmark
+whose name (before the first "/") holds "jdlz" is the product; every other benchmark of the
+same input (the rest of the name) is one of its bounds, and one without an input is a bound of
+every input; the n-th repetitions of the two make a pair.
+  bench_report.py --samples F [--samples F ...] --decoder JSON --trace-index F --trace-log F
+                  --sizes F --load-before L --load-after L
 """
+import argparse
 import json
+import re
 import statistics
 import sys
 
 MIB = 1024 * 1024
+# Ratios below this want a reason in the row.
+LOW_RATIO = 0.9
 
 
 def spread(values, unit, scale, digits):
@@ -24,17 +32,78 @@ def spread(values, unit, scale, digits):
     return text
 
 
-def read_samples(path):
+def ratio_cell(ratios):
+    if not ratios:
+        return "—"
+    text = f"{statistics.median(ratios):.2f}"
+    if len(ratios) > 1:
+        text += f" ({min(ratios):.2f}–{max(ratios):.2f})"
+    return text
+
+
+def read_samples(paths):
     figures = {}
-    with open(path, encoding="latin-1") as lines:
-        for line in lines:
-            figure, side, program, seconds, peak_kib = line.rstrip("\n").split("\t")
-            entry = figures.setdefault(figure, {"product": [], "bound": [], "program": {},
-                                                "peak": {"product": [], "bound": []}})
-            entry[side].append(float(seconds))
-            entry["program"][side] = program
-            entry["peak"][side].append(int(peak_kib))
+    for path in paths:
+        with open(path, encoding="latin-1") as lines:
+            for line in lines:
+                figure, side, program, seconds, peak_kib = line.rstrip("\n").split("\t")
+                entry = figures.setdefault(figure, {"product": [], "bound": [], "floor": [],
+                                                    "program": {}, "peak": {"product": [],
+                                                                            "bound": []}})
+                entry[side].append(float(seconds))
+                entry["program"][side] = program
+                if side in entry["peak"] and int(peak_kib) >= 0:
+                    entry["peak"][side].append(int(peak_kib))
     return figures
+
+
+def net_runs(entry):
+    """Each run's product and bound, the run's floor taken off both where there is one."""
+    product, bound, floor = entry["product"], entry["bound"], entry["floor"]
+    if floor:
+        return ([p - f for p, f in zip(product, floor)], [b - f for b, f in zip(bound, floor)])
+    return product, bound
+
+
+def low_ratio_reason(figure, entry, net_bound, median_ratio):
+    floor = entry["floor"]
+    if len(entry["product"]) < 2:
+        return "one run: no spread to tell noise by"
+    if floor and statistics.median(net_bound) < max(floor) - min(floor):
+        return (f"the bound's work ({statistics.median(net_bound) * 1000:.1f} ms) is less than "
+                f"the floor's spread ({(max(floor) - min(floor)) * 1000:.1f} ms): noise")
+    if "durable" in figure:
+        return ("the bound flushes each step to disk; setup.exe flushes nothing before the "
+                "durable Install lands, and is then measured against the same work")
+    if median_ratio < LOW_RATIO:
+        return "UNEXPLAINED: below its bound"
+    return ""
+
+
+def program_rows(figures):
+    rows = []
+    for figure, entry in figures.items():
+        if not entry["product"] or not entry["bound"]:
+            sys.exit(f"bench_report: {figure} has no runs of the product or of its bound")
+        product, bound = net_runs(entry)
+        ratios = [p / b for p, b in zip(product, bound) if b > 0]
+        median_ratio = statistics.median(ratios) if ratios else 0
+        notes = []
+        if entry["floor"]:
+            notes.append("floor " + spread(entry["floor"], "ms", 1000, 1) + " taken off both")
+        if len(ratios) < len(bound):
+            notes.append(f"{len(bound) - len(ratios)} run(s) whose bound was within the floor "
+                         "left out of the ratio")
+        if not ratios or min(ratios) < LOW_RATIO:
+            reason = low_ratio_reason(figure, entry, bound, median_ratio)
+            if reason:
+                notes.append(reason)
+        peak = entry["peak"]
+        memory = (f"{max(peak['product']) / 1024:.1f} / {max(peak['bound']) / 1024:.1f} MiB"
+                  if peak["product"] and peak["bound"] else "—")
+        rows.append([figure, spread(product, "ms", 1000, 1), spread(bound, "ms", 1000, 1),
+                     entry["program"]["bound"], ratio_cell(ratios), memory, "; ".join(notes)])
+    return rows
 
 
 def read_decoder(path):
@@ -48,7 +117,8 @@ def read_decoder(path):
         if benchmark.get("error_occurred"):
             sys.exit(f"bench_report: {name}: {benchmark.get('error_message', 'failed')}")
         if "bytes_per_second" in benchmark:
-            runs.setdefault(name, []).append(benchmark["bytes_per_second"])
+            # Seconds to decode the benchmark's 4 MiB of output, one repetition.
+            runs.setdefault(name, []).append(4 * MIB / benchmark["bytes_per_second"])
             # Repetitions interleaved at random come in any order; the table keeps the
             # benchmark's own.
             order.setdefault(name, (benchmark.get("family_index", 0),
@@ -61,20 +131,6 @@ def split_name(name):
     return function, input_name
 
 
-def program_rows(figures):
-    rows = []
-    for figure, entry in figures.items():
-        product, bound = entry["product"], entry["bound"]
-        if not product or not bound:
-            sys.exit(f"bench_report: {figure} has no runs of the product or of its bound")
-        ratio = statistics.median(product) / statistics.median(bound)
-        peak = entry["peak"]
-        rows.append([figure, spread(product, "ms", 1000, 1), spread(bound, "ms", 1000, 1),
-                     entry["program"]["bound"], f"{ratio:.2f}",
-                     f"{max(peak['product']) / 1024:.1f} / {max(peak['bound']) / 1024:.1f} MiB"])
-    return rows
-
-
 def decoder_rows(runs):
     products = [name for name in runs if "jdlz" in split_name(name)[0].lower()]
     if not products:
@@ -84,58 +140,181 @@ def decoder_rows(runs):
     for product in products:
         input_name = split_name(product)[1]
         bounds = [b for b in baselines if split_name(b)[1] in (input_name, "")]
-        speed = runs[product]
-        product_cell = spread(speed, "MiB/s", 1 / MIB, 0)
+        times = runs[product]
+        product_cell = spread(times, "ms", 1000, 2)
         if not bounds:
             rows.append([f"Decoder, {product}", product_cell, "—", "none of the same input",
-                         "—", "—"])
+                         "—", "—", ""])
         for bound in bounds:
             paired.add(bound)
-            # Speeds: the ratio of the times is the bound's speed over the product's.
-            ratio = statistics.median(runs[bound]) / statistics.median(speed)
-            rows.append([f"Decoder, {product}", product_cell, spread(runs[bound], "MiB/s", 1 / MIB, 0),
-                         bound, f"{ratio:.2f}", "—"])
+            ratios = [p / b for p, b in zip(times, runs[bound])]
+            rows.append([f"Decoder, {product}", product_cell, spread(runs[bound], "ms", 1000, 2),
+                         bound, ratio_cell(ratios), "—",
+                         "the format's gap: one flag bit a token, far matches of 34 bytes at most"
+                         if "lz4" in bound.lower() else ""])
     for bound in baselines:
         if bound not in paired:
-            rows.append([f"Decoder, {bound}", "—", spread(runs[bound], "MiB/s", 1 / MIB, 0),
-                         "no JDLZ figure of its input", "—", "—"])
+            rows.append([f"Decoder, {bound}", "—", spread(runs[bound], "ms", 1000, 2),
+                         "no JDLZ figure of its input", "—", "—", ""])
+    return rows
+
+
+# Wine's file trace, "+pid,trace+file": each line starts with the Windows process and thread.
+TRACE_LINE = re.compile(r"^([0-9a-f]{4,8}):[0-9a-f]{4,8}:trace:file:(\w+) (.*)$")
+OPEN_NAME = re.compile(r'access=([0-9a-f]+) name=L"([^"]*)".* options=([0-9a-f]+)')
+READ_DONE = re.compile(r"^= SUCCESS \((\d+)\)")
+MARK = re.compile(r"mark-(\d+)-([\w-]+)-(begin|end)$")
+# Access to a file's data: read or write data, append, execute or the generic rights.
+DATA_ACCESS = 0x1 | 0x2 | 0x4 | 0x20 | 0x80000000 | 0x40000000 | 0x20000000 | 0x10000000
+
+
+def short_name(path):
+    """The path inside its fixture: what follows "setup_bench\\<fixture>\\"."""
+    parts = path.replace("\\\\", "\\").split("\\")
+    if "setup_bench" in parts:
+        parts = parts[parts.index("setup_bench") + 2:]
+    return "\\".join(parts)
+
+
+def read_trace(log_path):
+    """Per mark label: data opens by file, other handles (rename, delete, attributes) and bytes
+    read of the marked process between its two marks. The shell's look at desktop.ini after
+    the folder dialog's OK is the same on both sides and left out."""
+    commands, open_marks = {}, {}
+    with open(log_path, encoding="utf-8", errors="replace") as lines:
+        for line in lines:
+            match = TRACE_LINE.match(line.rstrip("\n"))
+            if not match:
+                continue
+            pid, function, rest = match.groups()
+            if function == "NtCreateFile":
+                opened = OPEN_NAME.search(rest)
+                if not opened:
+                    continue
+                name = opened.group(2)
+                mark = MARK.search(name)
+                if mark:
+                    process, label, edge = mark.groups()
+                    key = f"{int(process):04x}"
+                    if edge == "begin":
+                        open_marks[key] = label
+                        commands[label] = {"opens": {}, "other": 0, "read": 0}
+                    else:
+                        open_marks.pop(key, None)
+                    continue
+            label = open_marks.get(pid)
+            if label is None:
+                continue
+            command = commands[label]
+            if function == "NtCreateFile" and opened:
+                access, name, options = opened.groups()
+                if int(options, 16) & 1 or name.lower().endswith("desktop.ini"):
+                    continue  # a folder, or the shell's
+                if int(access, 16) & DATA_ACCESS:
+                    path = short_name(name)
+                    command["opens"][path] = command["opens"].get(path, 0) + 1
+                else:
+                    command["other"] += 1
+            elif function == "NtReadFile":
+                done = READ_DONE.match(rest)
+                if done:
+                    command["read"] += int(done.group(1))
+    return commands
+
+
+def io_cell(command):
+    opens = sum(command["opens"].values())
+    return (f"{opens} opens of {len(command['opens'])} files, {command['other']} other, "
+            f"{command['read']:,} bytes read")
+
+
+def trace_rows(index_path, log_path):
+    commands = read_trace(log_path)
+    rows = []
+    with open(index_path, encoding="latin-1") as lines:
+        for line in lines:
+            figure, product_label, bound_label = line.rstrip("\n").split("\t")
+            product, bound = commands.get(product_label), commands.get(bound_label)
+            if product is None or bound is None:
+                sys.exit(f"bench_report: the file trace has no marks for {figure}")
+            listing = ", ".join(f"{name} ×{count}" for name, count in product["opens"].items())
+            rows.append([figure, io_cell(product), io_cell(bound), listing])
+    return rows
+
+
+def size_rows(path):
+    rows = []
+    with open(path, encoding="utf-8") as lines:
+        for line in lines:
+            figure, product_name, product_bytes, bound_name, bound_bytes = \
+                line.rstrip("\n").split("\t")
+            rows.append([figure, f"{int(product_bytes):,} bytes", f"{int(bound_bytes):,} bytes",
+                         f"{bound_name}, against {product_name}",
+                         f"{int(product_bytes) / int(bound_bytes):.2f}", "—", ""])
     return rows
 
 
 def main():
-    if len(sys.argv) != 5:
-        sys.exit(__doc__)
-    samples, decoder, load_before, load_after = sys.argv[1:]
-    figures = read_samples(samples)
+    arguments = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    arguments.add_argument("--samples", action="append", required=True)
+    arguments.add_argument("--decoder", required=True)
+    arguments.add_argument("--trace-index", required=True)
+    arguments.add_argument("--trace-log", required=True)
+    arguments.add_argument("--sizes", required=True)
+    arguments.add_argument("--load-before", required=True)
+    arguments.add_argument("--load-after", required=True)
+    given = arguments.parse_args()
+
+    figures = read_samples(given.samples)
     runs = max(len(entry["product"]) for entry in figures.values())
+    io_rows = trace_rows(given.trace_index, given.trace_log)
     header = ["Figure", "Product: median (min–max)", "Bound: median (min–max)", "Bound",
-              "Ratio product/bound", "Peak memory product / bound"]
-    rows = program_rows(figures) + decoder_rows(read_decoder(decoder))
+              "Ratio product/bound: median (min–max) of the runs", "Peak memory product / bound",
+              "Note"]
+    rows = (program_rows(figures) + size_rows(given.sizes) +
+            decoder_rows(read_decoder(given.decoder)))
     print("# Every figure beside its lower bound")
     print()
-    print(f"{runs} run(s) of each figure of the whole program, product and bound by turns, each "
-          "run in a fresh process under Wine. Load average (1, 5, 15 min) before the run: "
-          f"{load_before}; after: {load_after}.")
+    print(f"{runs} run(s) of each figure, product and bound by turns, each run in a fresh "
+          "process. Load average (1, 5, 15 min) before the run: "
+          f"{given.load_before}; after: {given.load_after}.")
     print()
     print("| " + " | ".join(header) + " |")
-    print("|---|---:|---:|---|---:|---:|")
+    print("|---|---:|---:|---|---:|---:|---|")
     for row in rows:
         print("| " + " | ".join(row) + " |")
     print()
+    print("## Files opened and bytes read per command (Wine's file trace, one run)")
+    print()
+    print("| Command | setup.exe | Bound | setup.exe's opens of data |")
+    print("|---|---|---|---|")
+    for row in io_rows:
+        print("| " + " | ".join(row) + " |")
+    print()
     print("- Start-up: from CreateProcess until the summary box answers with the summary text; "
-          "the bound, a window program of one edit control, until its edit control does.")
-    print("- Install and Restore original: from the OK that closes setup.exe's folder dialog "
-          "until its success box shows; the bound, a bare program of plain Win32 file calls, "
-          "from the OK of its first box until its second. Process start is outside both. "
-          "Both sides also close one dialog and show one message box, which is most of what "
-          "the smallest jobs measure.")
+          "the bound, a window program of one edit control, until its edit control does. Cold: "
+          "setup.exe and its package's files (the bound: its program file) dropped from the "
+          "page cache before each run, those files only.")
+    print("- Install and Restore original: from the OK of the folder dialog until the box that "
+          "ends the command; the bound, a bare program of plain Win32 file calls, shows the "
+          "same folder dialog and a box, and its floor (the dialog's OK to a box, no work) is "
+          "measured in every run and taken off both sides of that run. Click to box: from the "
+          "click that asks for the folder until the dialog shows, plus its OK to the box "
+          "(the time the driver takes to choose the folder left out), floor not taken off.")
     print("- Asset sizes are totals: GEOMETRY.BIN and TEXTURES.BIN of half that size each. The "
           "global memory file rows use a mod with a configuration and small asset files, and "
-          "the bound does their asset work too.")
+          "the bound does their asset work too. Cold cache: the mod's and the car's asset "
+          "files and the global memory file dropped from the page cache before each Install.")
     print("- Peak memory: VmHWM of the program's Wine process when the figure is taken, the "
           "largest of the runs.")
-    print("- Decoder: Google Benchmark's bytes_per_second of each repetition; the ratio of the "
-          "times is the bound's speed over JDLZ's.")
+    print("- carsetup-tool: the native tool (bench preset), each command against a plain "
+          "command that reads and writes the same bytes; both are mostly process start.")
+    print("- Decoder: milliseconds to decode 4 MiB (Google Benchmark's bytes_per_second of each "
+          "repetition); the n-th repetitions of JDLZ and its bound make a pair.")
+    print("- File trace: opens of data (read, write) of regular files between the folder "
+          "dialog's OK and the box (the shell's desktop.ini left out, the same on both sides), "
+          "other handles (renames, removals, attributes) and the bytes that NtReadFile "
+          "returned. Wine traces no flush.")
     print("- Nothing here is asserted: the figures are for reading, on whatever else the "
           "machine was doing.")
 
