@@ -19,9 +19,9 @@ std::size_t BlocksForSwitch(std::int32_t extraSwitch)
 
 namespace {
 
-// The words are compared in blocks of 16, so that a block without the marker costs a few
-// vector compares instead of 16 scalar ones; a block with one is then looked at word by word.
-constexpr std::size_t kScanBlock = 64;
+// The words are compared in blocks of 32, so that a block without the marker costs a few
+// vector compares instead of 32 scalar ones; a block with one is then looked at word by word.
+constexpr std::size_t kScanBlock = 128;
 
 // False only when no aligned word of the block at `bytes` is the marker.
 bool BlockMayHoldMarker(const std::uint8_t* bytes)
@@ -40,7 +40,8 @@ bool BlockMayHoldMarker(const std::uint8_t* bytes)
 #endif
 }
 
-// The offset of the first marker among the whole words of `bytes[0, size)`, or -1.
+} // namespace
+
 std::int64_t FindMarkerIn(const std::uint8_t* bytes, std::size_t size)
 {
     std::size_t at = 0;
@@ -52,8 +53,6 @@ std::int64_t FindMarkerIn(const std::uint8_t* bytes, std::size_t size)
             return static_cast<std::int64_t>(at);
     return -1;
 }
-
-} // namespace
 
 std::int64_t FindAnchorEnd(std::FILE* file, std::size_t chunkSize)
 {

@@ -53,12 +53,17 @@ std::string RecordSearchText(RecordSearch search, const std::string& car, const 
 // What it says when the file does not open for update.
 std::string CannotUpdateText(const std::string& path);
 
-// Large enough that the scan costs little more than the read, small enough that memory stays
-// flat whatever the file's size.
+// Small enough that a chunk just read still lies in the processor's cache when it is scanned
+// (larger ones read more slowly on the host), large enough that the calls cost little, and
+// memory stays flat whatever the file's size.
 // The offset just past the first aligned marker, or -1 when there is none. The file is read
 // from its start in chunks of `chunkSize` bytes; a word may straddle two chunks.
-constexpr std::size_t kScanChunk = 256 * 1024;
+constexpr std::size_t kScanChunk = 64 * 1024;
 std::int64_t FindAnchorEnd(std::FILE* file, std::size_t chunkSize = kScanChunk);
+
+// The offset of the first marker among the whole words of `bytes[0, size)` (the first byte
+// at a multiple of 4 in the file), or -1: the scan of one chunk.
+std::int64_t FindMarkerIn(const std::uint8_t* bytes, std::size_t size);
 
 // Copy the first `blocks` blocks of the record between `record` and the file at `place`.
 // A write is flushed, so that a full disk is seen here rather than lost at the close.

@@ -96,25 +96,25 @@ TEST(AnchorScan, AWordThatStraddlesTwoChunksStillCounts)
 
 TEST(AnchorScan, TheFirstAlignedMarkerWinsAtEveryBlockAndChunkEdge)
 {
-    // The scan compares 64-byte blocks at once and the rest of a chunk word by word; chunks of
-    // 64, 100 and 132 bytes put those edges in different places of the same files.
+    // The scan compares 128-byte blocks at once and the rest of a chunk word by word; chunks of
+    // 128, 200 and 260 bytes put those edges in different places of the same files.
     struct EdgeCase {
         const char* name;
         Bytes file;
         std::int64_t anchorEnd;
     };
     const EdgeCase cases[] = {
-            {"the last word of a block", WithMarkers(1000, {60}), 64},
-            {"the first word of the next block", WithMarkers(1000, {64}), 68},
-            {"two in one block", WithMarkers(1000, {68, 80}), 72},
-            {"unaligned across a block edge, aligned after it", WithMarkers(1000, {62, 72}), 76},
-            {"unaligned in every block only", WithMarkers(1000, {2, 66, 130, 194, 901}), -1},
+            {"the last word of a block", WithMarkers(1000, {124}), 128},
+            {"the first word of the next block", WithMarkers(1000, {128}), 132},
+            {"two in one block", WithMarkers(1000, {132, 144}), 136},
+            {"unaligned across a block edge, aligned after it", WithMarkers(1000, {126, 136}), 140},
+            {"unaligned in every block only", WithMarkers(1000, {2, 130, 258, 386, 514, 901}), -1},
             {"after many blocks without", WithMarkers(1000, {900}), 904},
             {"the last aligned word, 3 bytes after it", WithMarkers(1003, {996}), 1000},
             {"in the 3 trailing bytes", WithMarkers(1003, {999}), -1},
     };
     for (const std::size_t chunk :
-         {std::size_t(64), std::size_t(100), std::size_t(132), kScanChunk}) {
+         {std::size_t(128), std::size_t(200), std::size_t(260), kScanChunk}) {
         for (const EdgeCase& edge : cases) {
             SCOPED_TRACE(std::string(edge.name) + ", chunks of " + std::to_string(chunk));
             TempFile file(edge.file);
