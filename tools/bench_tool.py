@@ -18,7 +18,7 @@ CAR = "MURCIELAGO"
 RECORD_OFFSET = 6796  # the car's record position past the marker's end, from the catalogue
 RECORD_EXTENT = 316
 MARKER = struct.pack("<I", 0x44A58000)
-CHUNK = 256 * 1024
+CHUNK = 64 * 1024  # the scan's chunk (kScanChunk)
 MIB = 1024 * 1024
 
 
@@ -98,7 +98,7 @@ def figures(tool, work, game, mod, global_file, needed):
         ("cars", [tool, "cars"], "cat of its output", ["cat", os.path.join(work, "cars.txt")]),
         (f"extract, global memory file {os.path.getsize(global_file) // MIB} MiB, marker near "
          "the end", [tool, "extract", game, CAR, out + ".record"],
-         "dd reading up to the record in 256 KiB chunks",
+         "dd reading up to the record in the scan's 64 KiB chunks",
          ["dd", f"if={global_file}", "of=/dev/null", f"bs={CHUNK}", f"count={chunks}",
           "status=none"]),
         ("pack", [tool, "pack", record, out + ".drovan"], "cp of the record",
@@ -108,8 +108,9 @@ def figures(tool, work, game, mod, global_file, needed):
         ("show", [tool, "show", record], "cat of the record", ["cat", record]),
         ("diff", [tool, "diff", record, other], "cat of both records", ["cat", record, other]),
         ("check with the game folder", [tool, "check", mod, game],
-         "head reading the package's files and the global memory file up to the record",
-         ["head", "-q", "-c", str(needed)] + small + [global_file]),
+         "cat of the package's files, then dd of the global memory file up to the record",
+         ["sh", "-c", 'cat "$@" && exec dd if="$0" bs=' + f"{CHUNK} count={chunks} status=none",
+          global_file] + small),
     ]
 
 

@@ -8,7 +8,9 @@
 // stopping there), reads the car's record, saves the uninstall backup unless an install
 // already did (written beside, read back, renamed) and writes the mod's record. The durable
 // install flushes each copy, the backup and the record write to disk before it goes on.
-// Restore writes the saved record back and moves the ".BAK" files back.
+// Restore writes the saved record back and moves the ".BAK" files back. The plain-read install
+// is told the record's position and reads the file up to it without a scan: the bound of the
+// scan itself.
 #include "bench/windows/bench_programs.h"
 #include "catalogue/car_catalogue.h"
 #include "config/car_config_record.h"
@@ -18,8 +20,10 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <shlobj.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,8 +33,11 @@ namespace {
 constexpr char kUninstallBackup[] = "CARSETUP_UNINSTALL";
 
 struct BareJob {
-    std::string command; // "install", "install-durable", "restore" or "nothing"
+    // "install", "install-durable", "install-plain-read", "restore" or "nothing"
+    std::string command;
     bool durable = false;
+    bool plainRead = false; // the record's position is given, and the file read up to it
+    long long knownPosition = -1;
     std::string carFolder; // these two end with "\"
     std::string modFolder;
     std::string globalMemoryFile;
@@ -106,8 +113,9 @@ bool RenameFile(const std::string& source, const std::string& target, DWORD flag
                 "move " + source + " to " + target);
 }
 
-// The offset just past the first marker at a multiple of 4, or -1. A regular file fills
-// every chunk but the last, so no word straddles two chunks.
+// The offset just past the first marker at a multiple of 4, or -1: read in chunks, each
+// scanned as setup.exe scans it. A regular file fills every chunk but the last, so no word
+// straddles two chunks.
 long long FindMarkerEnd(HANDLE file)
 {
     std::vector<std::uint8_t> chunk(kScanChunk);
@@ -115,12 +123,25 @@ long long FindMarkerEnd(HANDLE file)
     DWORD got = 0;
     while (ReadFile(file, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) != 0 &&
            got > 0) {
-        for (DWORD at = 0; at + 4 <= got; at += 4)
-            if (ReadLe32(&chunk[at]) == ANCHOR_MARKER)
-                return chunkStart + at + 4;
+        const long long marker = FindMarkerIn(chunk.data(), got);
+        if (marker >= 0)
+            return chunkStart + marker + 4;
         chunkStart += got;
     }
     return -1;
+}
+
+// Without a scan: the file read in the same chunks up to the record at `position`, given.
+long long ReadUpTo(HANDLE file, long long position)
+{
+    std::vector<std::uint8_t> chunk(kScanChunk);
+    long long read = 0;
+    DWORD got = 0;
+    while (read < position &&
+           ReadFile(file, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) != 0 &&
+           got > 0)
+        read += got;
+    return read >= position ? position : -1;
 }
 
 // The record's three blocks, 76 bytes in all, between the game file and `record`.
@@ -145,6 +166,10 @@ bool WriteRecord(HANDLE file, long long position, const CarConfigRecord& record)
 // The car's record position in the open global memory file, or -1 when it has no marker.
 long long LocateRecord(const BareJob& job, HANDLE file)
 {
+    if (job.plainRead)
+        return Step(ReadUpTo(file, job.knownPosition) >= 0, "read " + job.globalMemoryFile)
+                       ? job.knownPosition
+                       : -1;
     const long long markerEnd = FindMarkerEnd(file);
     if (!Step(markerEnd >= 0, "find the marker in " + job.globalMemoryFile))
         return -1;
@@ -260,10 +285,13 @@ bool RunJob(const BareJob& job)
 
 bool ParseJob(int argc, char** argv, BareJob& job)
 {
-    if (argc != 4 && argc != 5)
-        return false;
     job.command = argv[1];
     job.durable = job.command == "install-durable";
+    job.plainRead = job.command == "install-plain-read";
+    if (job.plainRead && argc == 6)
+        job.knownPosition = std::atoll(argv[--argc]);
+    if (argc != 4 && argc != 5)
+        return false;
     job.modFolder = std::string(argv[2]) + "\\";
     job.car = argv[3];
     job.withRecord = argc == 5;
@@ -272,8 +300,8 @@ bool ParseJob(int argc, char** argv, BareJob& job)
         if (!record.Valid() || !ReadExactly(record.handle, &job.modRecord, kCarConfigRecordSize))
             return false;
     }
-    return job.command == "install" || job.durable || job.command == "restore" ||
-           job.command == "nothing";
+    return job.command == "install" || job.durable || (job.plainRead && job.withRecord) ||
+           job.command == "restore" || job.command == "nothing";
 }
 
 // The game folder from the folder dialog that setup.exe shows, with the trailing "\\".
@@ -309,11 +337,17 @@ int main(int argc, char** argv)
     BareJob job;
     if (!ParseJob(argc, argv, job)) {
         Show("Usage: bare_setup install|install-durable|restore|nothing MOD_FOLDER CAR "
-             "[RECORD_FILE]");
+             "[RECORD_FILE]\r\n       bare_setup install-plain-read MOD_FOLDER CAR RECORD_FILE "
+             "RECORD_POSITION");
         return 2;
     }
+    // As setup.exe does at its start, so that the folder dialog costs both the same.
+    InitCommonControls();
+    const bool comInitialised = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     Show(kBareReadyText);
     const bool done = AskForGameFolder(job) && RunJob(job);
     Show(done ? std::string(kBareDoneText) : "Failed: " + failure);
+    if (comInitialised)
+        CoUninitialize();
     return done ? 0 : 1;
 }

@@ -453,6 +453,9 @@ struct CommandFigure {
     bool overAnInstall = false; // Install over an install not yet restored
     bool durable = false;       // the bound flushes every step to disk
     bool cold = false;          // the files worked on are dropped from the cache first
+    // Where the car's record lies, for a second bound that reads the file up to it without a
+    // scan; -1 for none.
+    long long plainReadPosition = -1;
 };
 
 std::string InstallFigure(const CommandFigure& figure)
@@ -484,7 +487,7 @@ std::vector<std::string> WorkedOnFiles(const SetupFixture& setup)
 
 // The times of one run of a figure: Install and Restore of each side, and the floor.
 struct FigureRun {
-    CommandTimes install, restore, bareInstall, bareRestore, floor;
+    CommandTimes install, restore, bareInstall, bareRestore, floor, plainRead, plainRestore;
 };
 
 bool RunSetupSide(const BenchRun& run, const BenchFixture& fixture, const CommandFigure& figure,
@@ -525,7 +528,14 @@ bool RunBareSide(const BenchRun& run, const BenchFixture& fixture, const Command
                               {run.traceMarks, label + "-bound-restore"}, nothing,
                               times.bareRestore) &&
            MeasureBareCommand(fixture.bareSetup, "nothing" + arguments, setup.game, {}, nothing,
-                              times.floor);
+                              times.floor) &&
+           (figure.plainReadPosition < 0 ||
+            (MeasureBareCommand(fixture.bareSetup,
+                                "install-plain-read" + arguments + " " +
+                                        std::to_string(figure.plainReadPosition),
+                                setup.game, {}, nothing, times.plainRead) &&
+             MeasureBareCommand(fixture.bareSetup, "restore" + arguments, setup.game, {}, nothing,
+                                times.plainRestore)));
 }
 
 Sample ClickToBox(const CommandTimes& times)
@@ -563,6 +573,15 @@ bool MeasureCommands(BenchRun& run, const BenchFixture& fixture, const CommandFi
             WriteSample(run, restore, "product", "setup.exe", times.restore.work);
             WriteSample(run, restore, "bound", figure.restoreBound, times.bareRestore.work);
             WriteSample(run, restore, "floor", "bare: the folder dialog's OK to a box",
+                        times.floor.work);
+        }
+        if (figure.plainReadPosition >= 0) {
+            const std::string plain = install + ", against a plain chunked read";
+            WriteSample(run, plain, "product", "setup.exe", times.install.work);
+            WriteSample(run, plain, "bound",
+                        "bare: the same, the file read up to the record without a scan",
+                        times.plainRead.work);
+            WriteSample(run, plain, "floor", "bare: the folder dialog's OK to a box",
                         times.floor.work);
         }
         if (figure.clickToBox) {
@@ -606,7 +625,8 @@ bool MeasureAssets(BenchRun& run, long long totalMiB, CommandFigure figure)
 // A mod with a configuration and the fixture's small asset files, and a global memory file of
 // that size whose marker stands near its start or so near its end that the car's record
 // ends 64 bytes before it.
-bool MeasureGlobalMemoryFile(BenchRun& run, long long sizeMiB, bool markerNearEnd, bool cold)
+bool MeasureGlobalMemoryFile(BenchRun& run, long long sizeMiB, bool markerNearEnd, bool cold,
+                             bool againstPlainRead = false)
 {
     const std::string where = markerNearEnd ? "end" : "start";
     CommandFigure figure;
@@ -621,6 +641,8 @@ bool MeasureGlobalMemoryFile(BenchRun& run, long long sizeMiB, bool markerNearEn
         const long long size = sizeMiB * kMiB;
         const long long nearEnd = size - kRecordExtent - FindCarOffset(kCarFolder) - 4 - 64;
         const long long marker = markerNearEnd ? nearEnd / 4 * 4 : 64;
+        if (againstPlainRead)
+            figure.plainReadPosition = marker + 4 + FindCarOffset(kCarFolder);
         return WriteRealFile(fixture.setup.globalMemoryFile, size, 31) &&
                PutMarkerAt(fixture.setup.globalMemoryFile, marker) &&
                MeasureCommands(run, fixture, figure);
@@ -679,7 +701,8 @@ bool MeasureAll(BenchRun& run, bool quick)
         measured = measured && MeasureAssets(run, size, Plain(true));
     for (long long size : globalSizes)
         for (bool nearEnd : {false, true})
-            measured = measured && MeasureGlobalMemoryFile(run, size, nearEnd, false);
+            measured = measured && MeasureGlobalMemoryFile(run, size, nearEnd, false,
+                                                           nearEnd && size == globalSizes.back());
     return measured && MeasureAssets(run, middle, OverAnInstall()) &&
            MeasureAssets(run, middle, Durable()) && MeasureAssets(run, large, Cold()) &&
            MeasureGlobalMemoryFile(run, quick ? 1 : 256, true, true);
