@@ -65,16 +65,18 @@ def net_runs(entry):
     return product, bound
 
 
-def low_ratio_reason(figure, entry, net_bound, median_ratio):
+def low_ratio_reason(figure, entry, net_product, net_bound, median_ratio):
     floor = entry["floor"]
     if len(entry["product"]) < 2:
         return "one run: no spread to tell noise by"
-    if floor and statistics.median(net_bound) < max(floor) - min(floor):
-        return (f"the bound's work ({statistics.median(net_bound) * 1000:.1f} ms) is less than "
-                f"the floor's spread ({(max(floor) - min(floor)) * 1000:.1f} ms): noise")
     if "durable" in figure:
         return ("the bound flushes each step to disk; setup.exe flushes nothing before the "
                 "durable Install lands, and is then measured against the same work")
+    gap = statistics.median(net_bound) - statistics.median(net_product)
+    noise = max(max(net_bound) - min(net_bound), max(floor) - min(floor) if floor else 0)
+    if gap < noise:
+        return (f"the product is {gap * 1000:.1f} ms under the bound, within the spread of the "
+                f"bound's runs or of the floor ({noise * 1000:.1f} ms): noise")
     if median_ratio < LOW_RATIO:
         return "UNEXPLAINED: below its bound"
     return ""
@@ -94,8 +96,8 @@ def program_rows(figures):
         if len(ratios) < len(bound):
             notes.append(f"{len(bound) - len(ratios)} run(s) whose bound was within the floor "
                          "left out of the ratio")
-        if not ratios or min(ratios) < LOW_RATIO:
-            reason = low_ratio_reason(figure, entry, bound, median_ratio)
+        if not ratios or median_ratio < LOW_RATIO:
+            reason = low_ratio_reason(figure, entry, product, bound, median_ratio)
             if reason:
                 notes.append(reason)
         peak = entry["peak"]
