@@ -15,6 +15,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build_root=$("$top/tools/build-root.sh")
 windows=$build_root/windows
 bench=$build_root/bench
+size=$build_root/size
 out=$bench/report.md
 quick=()
 build=yes
@@ -40,6 +41,13 @@ if [ -n "$build" ]; then
   cmake --build "$windows" -j "$jobs" --target setup_bench
   cmake -S "$top" --preset bench -B "$bench" >/dev/null
   cmake --build "$bench" -j "$jobs" --target jdlz_bench carsetup-tool
+  # The size row's programs, with the release's flags: smallest code, unused sections left
+  # out, symbols stripped.
+  cmake -S "$top" -B "$size" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" \
+    -DCMAKE_BUILD_TYPE=MinSizeRel \
+    -DCMAKE_CXX_FLAGS_MINSIZEREL="-Os -DNDEBUG -ffunction-sections -fdata-sections" \
+    -DCMAKE_EXE_LINKER_FLAGS="-Wl,--gc-sections -s" >/dev/null
+  cmake --build "$size" -j "$jobs" --target setup minimal_window
 fi
 driver=$windows/bench/windows/setup_bench.exe
 decoder=$bench/bench/jdlz_bench
@@ -70,13 +78,19 @@ in_wine env WINEDEBUG=+pid,trace+file wine "$driver" --trace "${windows_work}tra
 mkdir "$work/tool"
 python3 "$top/tools/bench_tool.py" "$tool" "$work/tool" "$tool_runs" "$tool_global_mib" \
   >"$work/tool-samples.tsv"
-# The program files as shipped: stripped of their symbols.
+# The program files as shipped: the release-like build when there is one (without --no-build
+# there is), else the windows preset's, stripped of their symbols either way.
+if [ -f "$size/app/setup.exe" ]; then
+  sized=$size; flags="-Os, unused sections left out"
+else
+  sized=$windows; flags="the windows preset's -O3"
+fi
 strip_size() {
   i686-w64-mingw32-strip -o "$work/stripped.exe" "$1" && stat -c %s "$work/stripped.exe"
 }
-printf 'Size of the program file, stripped\tsetup.exe (windows preset, -O3)\t%s\tminimal_window.exe\t%s\n' \
-  "$(strip_size "$windows/app/setup.exe")" \
-  "$(strip_size "$windows/bench/windows/minimal_window.exe")" >"$work/sizes.tsv"
+printf 'Size of the program file, stripped\tsetup.exe (%s)\t%s\tminimal_window.exe\t%s\n' \
+  "$flags" "$(strip_size "$sized/app/setup.exe")" \
+  "$(strip_size "$sized/bench/windows/minimal_window.exe")" >"$work/sizes.tsv"
 "$decoder" --benchmark_format=json "${decoder_runs[@]}" >"$work/decoder.json"
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
