@@ -4,8 +4,9 @@
 # original with large asset files and large global memory files (the real setup.exe under
 # Wine, driven through its windows, against programs that do the least work of the same job),
 # the files each command opens and reads (a second pass under Wine's file trace), every
-# carsetup-tool command against a plain command of the same I/O, the size of setup.exe, and
-# the JDLZ decoder against the baselines of its benchmark. Nothing about time is asserted.
+# carsetup-tool command against a plain command of the same I/O, the size of setup.exe, the
+# marker scan against a plain read of the same file, and the JDLZ decoder against the
+# baselines of its benchmark. Nothing about time is asserted.
 #   tools/bench.sh [--quick] [--out FILE] [--no-build]
 # --quick: the smallest sizes, one run each (the Windows tier's bench-smoke test runs this).
 # --no-build: use the builds in $BUILD_ROOT/windows and $BUILD_ROOT/bench as they are.
@@ -40,7 +41,7 @@ if [ -n "$build" ]; then
   cmake -S "$top" --preset windows -B "$windows" >/dev/null
   cmake --build "$windows" -j "$jobs" --target setup_bench
   cmake -S "$top" --preset bench -B "$bench" >/dev/null
-  cmake --build "$bench" -j "$jobs" --target jdlz_bench carsetup-tool
+  cmake --build "$bench" -j "$jobs" --target jdlz_bench scan_bench carsetup-tool
   # The size row's programs, with the release's flags: smallest code, unused sections left
   # out, symbols stripped.
   cmake -S "$top" -B "$size" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" \
@@ -51,8 +52,9 @@ if [ -n "$build" ]; then
 fi
 driver=$windows/bench/windows/setup_bench.exe
 decoder=$bench/bench/jdlz_bench
+scanner=$bench/bench/scan_bench
 tool=$bench/tools/carsetup-tool
-for program in "$driver" "$decoder" "$tool"; do
+for program in "$driver" "$decoder" "$scanner" "$tool"; do
   if [ ! -x "$program" ]; then
     echo "bench: $program is not built; tools/bench.sh without --no-build builds it" >&2
     exit 1
@@ -92,16 +94,18 @@ printf 'Size of the program file, stripped\tsetup.exe (%s)\t%s\tminimal_window.e
   "$flags" "$(strip_size "$sized/app/setup.exe")" \
   "$(strip_size "$sized/bench/windows/minimal_window.exe")" >"$work/sizes.tsv"
 "$decoder" --benchmark_format=json "${decoder_runs[@]}" >"$work/decoder.json"
+"$scanner" --benchmark_format=json "${decoder_runs[@]}" >"$work/scan.json"
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 mkdir -p "$(dirname "$out")"
 python3 "$top/tools/bench_report.py" --samples "$work/samples.tsv" \
-  --samples "$work/tool-samples.tsv" --decoder "$work/decoder.json" \
+  --samples "$work/tool-samples.tsv" --decoder "$work/decoder.json" --scan "$work/scan.json" \
   --trace-index "$work/trace-index.tsv" --trace-log "$work/trace.log" --sizes "$work/sizes.tsv" \
   --load-before "$load_before" --load-after "$load_after" >"$out"
 # Every run's figures stay beside the table, for a closer look.
 cat "$work/samples.tsv" "$work/tool-samples.tsv" >"${out%.md}-samples.tsv"
 cp "$work/decoder.json" "${out%.md}-decoder.json"
+cp "$work/scan.json" "${out%.md}-scan.json"
 cp "$work/trace-index.tsv" "${out%.md}-trace-index.tsv"
 cat "$out"
 echo "bench: the table is in $out, every run's figures beside it; $((SECONDS - started)) s" >&2

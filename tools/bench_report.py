@@ -6,11 +6,12 @@ product/bound, and the files opened and bytes read per command from Wine's file 
 Samples (of setup_bench.exe and bench_tool.py): figure, side (product, bound or floor), what
 ran, seconds, peak KiB (-1: not measured); one line a run, the sides of a run in turn. Where a
 figure has a floor (the same dialog and box with no work, measured in the same run), it is
-taken off both sides of that run. In the decoder's JSON (Google Benchmark), each benchmark
-whose name (before the first "/") holds "jdlz" is the product; every other benchmark of the
-same input (the rest of the name) is one of its bounds, and one without an input is a bound of
-every input; the n-th repetitions of the two make a pair.
-  bench_report.py --samples F [--samples F ...] --decoder JSON --trace-index F --trace-log F
+taken off both sides of that run. In the decoder's and the scan's JSON (Google Benchmark),
+each benchmark whose name (before the first "/") holds "jdlz" (or "scan") is the product;
+every other benchmark of the same input (the rest of the name) is one of its bounds, and one
+without an input is a bound of every input; the n-th repetitions of the two make a pair.
+  bench_report.py --samples F [--samples F ...] --decoder JSON --scan JSON
+                  --trace-index F --trace-log F
                   --sizes F --load-before L --load-after L
 """
 import argparse
@@ -108,7 +109,11 @@ def program_rows(figures):
     return rows
 
 
-def read_decoder(path):
+UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+
+def read_benchmarks(path):
+    """Seconds per iteration of each repetition of each benchmark, in the program's order."""
     with open(path, encoding="utf-8") as text:
         benchmarks = json.load(text)["benchmarks"]
     runs, order = {}, {}
@@ -118,13 +123,12 @@ def read_decoder(path):
         name = benchmark.get("run_name", benchmark["name"])
         if benchmark.get("error_occurred"):
             sys.exit(f"bench_report: {name}: {benchmark.get('error_message', 'failed')}")
-        if "bytes_per_second" in benchmark:
-            # Seconds to decode the benchmark's 4 MiB of output, one repetition.
-            runs.setdefault(name, []).append(4 * MIB / benchmark["bytes_per_second"])
-            # Repetitions interleaved at random come in any order; the table keeps the
-            # benchmark's own.
-            order.setdefault(name, (benchmark.get("family_index", 0),
-                                    benchmark.get("per_family_instance_index", 0)))
+        runs.setdefault(name, []).append(
+            benchmark["real_time"] * UNIT_SECONDS[benchmark.get("time_unit", "ns")])
+        # Repetitions interleaved at random come in any order; the table keeps the
+        # benchmark's own.
+        order.setdefault(name, (benchmark.get("family_index", 0),
+                                benchmark.get("per_family_instance_index", 0)))
     return {name: runs[name] for name in sorted(runs, key=lambda name: order[name])}
 
 
@@ -133,10 +137,12 @@ def split_name(name):
     return function, input_name
 
 
-def decoder_rows(runs):
-    products = [name for name in runs if "jdlz" in split_name(name)[0].lower()]
+def benchmark_rows(runs, product_word, label, note_for):
+    """Rows of a Google Benchmark program: each benchmark whose function name holds
+    `product_word` beside every other benchmark of its input or of none."""
+    products = [name for name in runs if product_word in split_name(name)[0].lower()]
     if not products:
-        sys.exit("bench_report: the decoder's benchmark has no JDLZ figure")
+        sys.exit(f"bench_report: no {product_word} figure in the {label} benchmark")
     baselines = [name for name in runs if name not in products]
     rows, paired = [], set()
     for product in products:
@@ -145,20 +151,24 @@ def decoder_rows(runs):
         times = runs[product]
         product_cell = spread(times, "ms", 1000, 2)
         if not bounds:
-            rows.append([f"Decoder, {product}", product_cell, "—", "none of the same input",
+            rows.append([f"{label}, {product}", product_cell, "—", "none of the same input",
                          "—", "—", ""])
         for bound in bounds:
             paired.add(bound)
             ratios = [p / b for p, b in zip(times, runs[bound])]
-            rows.append([f"Decoder, {product}", product_cell, spread(runs[bound], "ms", 1000, 2),
-                         bound, ratio_cell(ratios), "—",
-                         "the format's gap: one flag bit a token, far matches of 34 bytes at most"
-                         if "lz4" in bound.lower() else ""])
+            rows.append([f"{label}, {product}", product_cell, spread(runs[bound], "ms", 1000, 2),
+                         bound, ratio_cell(ratios), "—", note_for(bound)])
     for bound in baselines:
         if bound not in paired:
-            rows.append([f"Decoder, {bound}", "—", spread(runs[bound], "ms", 1000, 2),
-                         "no JDLZ figure of its input", "—", "—", ""])
+            rows.append([f"{label}, {bound}", "—", spread(runs[bound], "ms", 1000, 2),
+                         "no figure of its input", "—", "—", ""])
     return rows
+
+
+def decoder_note(bound):
+    if "lz4" in bound.lower():
+        return "the format's gap: one flag bit a token, far matches of 34 bytes at most"
+    return ""
 
 
 # Wine's file trace, "+pid,trace+file": each line starts with the Windows process and thread.
@@ -260,6 +270,7 @@ def main():
     arguments = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     arguments.add_argument("--samples", action="append", required=True)
     arguments.add_argument("--decoder", required=True)
+    arguments.add_argument("--scan", required=True)
     arguments.add_argument("--trace-index", required=True)
     arguments.add_argument("--trace-log", required=True)
     arguments.add_argument("--sizes", required=True)
@@ -274,7 +285,9 @@ def main():
               "Ratio product/bound: median (min–max) of the runs", "Peak memory product / bound",
               "Note"]
     rows = (program_rows(figures) + size_rows(given.sizes) +
-            decoder_rows(read_decoder(given.decoder)))
+            benchmark_rows(read_benchmarks(given.scan), "scan", "Marker scan, 256 MiB cached",
+                           lambda bound: "") +
+            benchmark_rows(read_benchmarks(given.decoder), "jdlz", "Decoder", decoder_note))
     print("# Every figure beside its lower bound")
     print()
     print(f"{runs} run(s) of each figure, product and bound by turns, each run in a fresh "
@@ -311,8 +324,11 @@ def main():
           "largest of the runs.")
     print("- carsetup-tool: the native tool (bench preset), each command against a plain "
           "command that reads and writes the same bytes; both are mostly process start.")
-    print("- Decoder: milliseconds to decode 4 MiB (Google Benchmark's bytes_per_second of each "
-          "repetition); the n-th repetitions of JDLZ and its bound make a pair.")
+    print("- Marker scan: the program's scan (FindAnchorEnd) of a 256 MiB file in the page cache "
+          "whose only marker is its last word, beside fread of the same file in the same 64 KiB "
+          "chunks, native, repetitions interleaved at random.")
+    print("- Decoder: milliseconds to decode 4 MiB, each repetition (Google Benchmark's real "
+          "time); the n-th repetitions of JDLZ and its bound make a pair.")
     print("- File trace: opens of data (read, write) of regular files between the folder "
           "dialog's OK and the box (the shell's desktop.ini left out, the same on both sides), "
           "other handles (renames, removals, attributes) and the bytes that NtReadFile "

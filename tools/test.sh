@@ -19,7 +19,7 @@ ctest --test-dir "$build_root/host" -j "$jobs" --output-on-failure --timeout 300
 
 echo "== benchmarks (the Windows tier's bench-smoke test runs tools/bench.sh --quick on them)"
 cmake -S "$top" --preset bench -B "$build_root/bench" >/dev/null
-cmake --build "$build_root/bench" -j "$jobs" --target jdlz_bench carsetup-tool
+cmake --build "$build_root/bench" -j "$jobs" --target jdlz_bench scan_bench carsetup-tool
 
 echo "== Windows tier"
 cmake -S "$top" --preset windows -B "$build_root/windows" >/dev/null

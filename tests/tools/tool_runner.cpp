@@ -131,7 +131,10 @@ ToolRun RunTool(const std::vector<std::string>& arguments)
 
 std::string ToolScratch(const std::string& name)
 {
-    const std::string folder = ::testing::TempDir() + "carsetup-tool-tests/" + name + "/";
+    // The temporary folder is the machine's: another checkout's tests may run the same test
+    // at the same moment, so each process has a folder of its own.
+    const std::string folder = ::testing::TempDir() + "carsetup-tool-tests/" +
+                               std::to_string(getpid()) + "/" + name + "/";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
