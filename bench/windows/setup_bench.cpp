@@ -1,14 +1,18 @@
 // Measures the whole setup.exe under Wine beside the least work of the same job, every run in
 // a fresh process and the two sides taking turns:
 // - start-up, from CreateProcess until the summary box shows the mod's summary, against a
-//   minimal window program measured the same way;
-// - Install and Restore original, from the OK of the folder dialog until the command's
-//   success box, against bare_setup.exe timed from the OK of its first box until its second.
-//   Process start is outside both.
-// Each run appends a line to the samples file: figure, side (product or bound), what ran,
-// seconds, and the peak memory of its Wine process (VmHWM, KiB) when the figure was taken.
+//   minimal window program measured the same way, warm and with the programs' own files
+//   dropped from the page cache;
+// - Install and Restore original, from the OK of the folder dialog until the command's box,
+//   against bare_setup.exe, which shows the same folder dialog and a box, and its floor (the
+//   same dialog and box with no work) in the same run. Process start is outside these; the
+//   click-to-box figure adds the time from the click until the folder dialog shows.
+// Each run appends a line to the samples file: figure, side (product, bound or floor), what
+// ran, seconds, and the peak memory of its Wine process (VmHWM, KiB) when the figure was taken.
+// --trace runs each kind of command once and writes, instead of samples, which marks frame
+// each side's command (see MarkTrace), for a run under Wine's file trace.
 // Nothing about time is checked: a run fails only when a program does not do its job.
-//   setup_bench.exe [--quick] SAMPLES_FILE
+//   setup_bench.exe [--quick|--trace] SAMPLES_FILE
 #include "bench/windows/bench_programs.h"
 #include "catalogue/car_catalogue.h"
 #include "config/little_endian.h"
