@@ -1,8 +1,14 @@
 // The least a window program does before it shows a text: a class, a window with one edit
-// control, its text, the message loop. Start-up of setup.exe is measured against it.
+// control, its text, the message loop. Start-up of setup.exe is measured against it. Built
+// with MINIMAL_WINDOW_AS_SETUP, it first initialises what setup.exe does before its window.
 #include "bench/windows/bench_programs.h"
 
 #include <windows.h>
+
+#ifdef MINIMAL_WINDOW_AS_SETUP
+#include <commctrl.h>
+#include <objbase.h>
+#endif
 
 namespace {
 
@@ -19,6 +25,10 @@ LRESULT CALLBACK MinimalWindowProc(HWND window, UINT message, WPARAM wParam, LPA
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
 {
+#ifdef MINIMAL_WINDOW_AS_SETUP
+    InitCommonControls();
+    const bool comInitialised = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+#endif
     WNDCLASSEXA windowClass = {};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = MinimalWindowProc;
@@ -44,5 +54,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
+#ifdef MINIMAL_WINDOW_AS_SETUP
+    if (comInitialised)
+        CoUninitialize();
+#endif
     return static_cast<int>(message.wParam);
 }

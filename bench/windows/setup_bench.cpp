@@ -297,6 +297,7 @@ struct BenchFixture {
     SetupFixture setup;
     std::string root;
     std::string minimalWindow;
+    std::string windowAsSetup; // the same, started as setup.exe starts
     std::string bareSetup;
 };
 
@@ -347,13 +348,17 @@ bool MakeBenchFixture(const BenchRun& run, const std::string& name, const std::s
     fixture.setup = MakeSetupFixture(run.id + "-" + name, modIni);
     fixture.root = FixtureRoot(fixture.setup);
     fixture.minimalWindow = fixture.setup.package + "minimal_window.exe";
+    fixture.windowAsSetup = fixture.setup.package + "minimal_window_as_setup.exe";
     fixture.bareSetup = fixture.setup.package + "bare_setup.exe";
     WriteFileBytes(fixture.setup.package + "record.bin", fixture.setup.modRecord);
-    return Check(CopyFileA((TestProgramFolder() + "minimal_window.exe").c_str(),
-                           fixture.minimalWindow.c_str(), FALSE) != 0 &&
-                         CopyFileA((TestProgramFolder() + "bare_setup.exe").c_str(),
-                                   fixture.bareSetup.c_str(), FALSE) != 0,
-                 "cannot copy the bench programs beside setup.exe") &&
+    bool copied = true;
+    for (const std::string* program :
+         {&fixture.minimalWindow, &fixture.windowAsSetup, &fixture.bareSetup}) {
+        const std::string file = program->substr(fixture.setup.package.size());
+        copied = copied &&
+                 CopyFileA((TestProgramFolder() + file).c_str(), program->c_str(), FALSE) != 0;
+    }
+    return Check(copied, "cannot copy the bench programs beside setup.exe") &&
            Check(!testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed(),
                  "cannot make the fixture " + name);
 }
@@ -432,16 +437,26 @@ bool MeasureStartUp(const BenchRun& run, bool cold)
     std::printf("setup_bench: %s\n", figure.c_str());
     return WithFixture(run, cold ? "cold" : "startup", FixtureModIni(), [&](BenchFixture& fixture) {
         for (int i = 0; i < run.runs; ++i) {
-            Sample product, bound;
+            Sample product, bound, asSetup;
             if ((cold && !EvictFromCache(run, PackageFiles(fixture))) ||
                 !MeasureStart(fixture.setup.executable, kSetupClass, kSummary, FixtureSummary(),
                               product) ||
                 (cold && !EvictFromCache(run, {fixture.minimalWindow})) ||
                 !MeasureStart(fixture.minimalWindow, kMinimalWindowClass, kMinimalEditId,
-                              kMinimalWindowText, bound))
+                              kMinimalWindowText, bound) ||
+                (!cold && !MeasureStart(fixture.windowAsSetup, kMinimalWindowClass, kMinimalEditId,
+                                        kMinimalWindowText, asSetup)))
                 return false;
             WriteSample(run, figure, "product", "setup.exe", product);
             WriteSample(run, figure, "bound", "minimal window program", bound);
+            if (!cold) {
+                const std::string started = figure + ", against a window started as setup.exe";
+                WriteSample(run, started, "product", "setup.exe", product);
+                WriteSample(run, started, "bound",
+                            "the same window program with setup.exe's manifest, common controls "
+                            "and COM",
+                            asSetup);
+            }
         }
         return true;
     });
