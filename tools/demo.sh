@@ -28,19 +28,14 @@ mod=$demo/MOD
 game=$demo/Game
 car=MURCIELAGO # the sample mod's car
 rm -rf "$demo"
-mkdir -p "$mod" "$game/GLOBAL" "$game/CARS/$car" "$out"
+mkdir -p "$mod" "$out"
 cp "$build/app/setup.exe" "$demo/setup.exe"
 
 echo "== sample mod package in C:\\CarSetupDemo\\MOD"
 "$top/tools/sample-mod.sh" "$mod" "$host_build/tools/carsetup-tool"
 
-echo "== sample game folder in C:\\CarSetupDemo\\Game"
-# The global memory file: the marker 0x44A58000 at offset 256 and room for the car's record.
-head -c 8192 /dev/zero >"$game/GLOBAL/GLOBALMEMORYFILE.BIN"
-printf '\x00\x80\xa5\x44' | dd of="$game/GLOBAL/GLOBALMEMORYFILE.BIN" bs=1 seek=256 conv=notrunc \
-  status=none
-printf 'original geometry\n' >"$game/CARS/$car/GEOMETRY.BIN"
-printf 'original textures\n' >"$game/CARS/$car/TEXTURES.BIN"
+echo "== test game folder in C:\\CarSetupDemo\\Game"
+"$host_build/tools/carsetup-tool" make-game "$game"
 
 # Wine's output goes to a file: a pipe would keep the command waiting for the wineserver.
 log=$build/demo-wine.log
