@@ -26,7 +26,6 @@ cmake --build "$host_build" -j "$jobs" --target carsetup-tool
 demo=$build/wineprefix/drive_c/CarSetupDemo
 mod=$demo/MOD
 game=$demo/Game
-car=MURCIELAGO # the sample mod's car
 rm -rf "$demo"
 mkdir -p "$mod" "$out"
 cp "$build/app/setup.exe" "$demo/setup.exe"
