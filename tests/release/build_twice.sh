@@ -9,9 +9,11 @@ checkout=$1 work=$2 zip=$3
 rm -rf "$work"
 mkdir -p "$work"
 clones=("$work/first/carsetup" "$work/second-build/elsewhere/src")
+# The checkout may belong to another user than the one who runs the tests, and a local clone
+# passes no -c option on to the side that reads the checkout.
+printf '[safe]\n\tdirectory = *\n' >"$work/gitconfig"
 for clone in "${clones[@]}"; do
-  # The checkout may belong to another user than the one who runs the tests.
-  git -c safe.directory='*' clone -q "$checkout" "$clone"
+  GIT_CONFIG_GLOBAL=$work/gitconfig git clone -q "$checkout" "$clone"
   if ! BUILD_ROOT=$clone/build "$clone/tools/release.sh" "$clone/out" >"$clone.log" 2>&1; then
     cat "$clone.log"
     echo "the release build in $clone failed (its output above)" >&2
