@@ -24,6 +24,19 @@ Bytes GameRecordOf(const std::string& game, const std::string& scratch)
     return ReadFileBytes(record);
 }
 
+// The paths (inside the game folder) of the files that are not alike in both listings.
+std::vector<std::string> ChangedFiles(const FolderFiles& before, const FolderFiles& after)
+{
+    std::vector<std::string> changed;
+    for (const auto& [path, bytes] : before)
+        if (after.count(path) == 0 || after.at(path) != bytes)
+            changed.push_back(path);
+    for (const auto& file : after)
+        if (before.count(file.first) == 0)
+            changed.push_back(file.first);
+    return changed;
+}
+
 TEST(ReleaseExample, PassesTheCheckInstallsAndRestoresThroughTheReleasedPrograms)
 {
     const std::string scratch = MakeScratchFolder("example");
@@ -63,7 +76,9 @@ TEST(ReleaseExample, PassesTheCheckInstallsAndRestoresThroughTheReleasedPrograms
     ClickButton(setup.Control(kRestore));
     EXPECT_EQ(setup.AnswerNextDialog(),
               InformationBox("Mod uninstalled successfully.", "", setup.mainWindow));
-    EXPECT_EQ(ReadFolderFiles(game + "\\"), before);
+    // Restore leaves the saved record behind.
+    const std::string saved = std::string("CARS\\") + kCarFolder + "\\CARSETUP_UNINSTALL";
+    EXPECT_EQ(ChangedFiles(before, ReadFolderFiles(game + "\\")), std::vector<std::string>{saved});
     EXPECT_EQ(setup.CloseAndWait(), 0);
 }
 
