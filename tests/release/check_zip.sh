@@ -37,8 +37,8 @@ cmp -s "$files/setup.exe" "$files/example/setup.exe" ||
 cmake -DOBJDUMP="$objdump" -DEXE="$files/setup.exe" -P "$check_executable" >/dev/null ||
   fail "setup.exe is not a 32-bit GUI program of system DLLs only"
 for program in setup.exe carsetup-tool.exe; do
-  sections=$("$objdump" -h "$files/$program" | awk '$2 ~ /^\./ { print $2 }')
-  if grep -q debug <<<"$sections"; then fail "$program has debug sections: $sections"; fi
+  debug=$("$objdump" -h "$files/$program" | awk '$2 ~ /^\.debug/ { printf " %s", $2 }')
+  [ -z "$debug" ] || fail "$program has debug sections:$debug"
   symbols=$("$objdump" -t "$files/$program" | grep -c '^\[' || true)
   [ "$symbols" -eq 0 ] || fail "$program keeps $symbols symbols"
 done
