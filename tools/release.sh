@@ -27,7 +27,6 @@ export TZ=UTC LC_ALL=C
 
 echo "== release build ($build)"
 cmake -S "$top" --preset release -B "$build" >/dev/null
-cmake --build "$build" -j "$jobs" --target setup carsetup-tool minimal_window
 version=$(cat "$build/version.txt")
 entry=$(sed -n 's/^## //p' "$top/CHANGELOG.md" | head -n 1)
 if [ "${entry%% *}" != "$version" ]; then
@@ -35,6 +34,7 @@ if [ "${entry%% *}" != "$version" ]; then
        "of project() in $top/CMakeLists.txt; name the entry after the version or change the version" >&2
   exit 1
 fi
+cmake --build "$build" -j "$jobs" --target setup carsetup-tool minimal_window
 
 # The example's configuration file is packed on this machine, by the tool built for it.
 echo "== carsetup-tool for this machine ($tool_build)"
