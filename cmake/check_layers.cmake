@@ -80,6 +80,10 @@ function(classify path out)
 endfunction()
 
 # --- the compile commands of the tree's sources, run again to list what they open
+if(NOT EXISTS ${COMMANDS})
+  message(FATAL_ERROR "${COMMANDS} is missing: the check reads the compile commands that "
+                      "the Makefile and Ninja generators write")
+endif()
 file(READ ${COMMANDS} commands)
 string(JSON count LENGTH "${commands}")
 file(REMOVE_RECURSE ${WORK})
