@@ -122,15 +122,14 @@ function(setup_write_layer_listing)
       string(APPEND lines "linked|${target}|${linked}\n")
     endif()
   endforeach()
-  set(probe ${CMAKE_BINARY_DIR}/layer-check/windows_probe.cpp)
+  set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/windows_probe.cpp)
   file(WRITE ${probe} "#include <windows.h>\n")
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -E -H -o ${CMAKE_BINARY_DIR}/layer-check/probe.i
-                          ${probe}
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -E -H -o ${probe}.i ${probe}
                   RESULT_VARIABLE failed ERROR_VARIABLE tree OUTPUT_QUIET)
   if(NOT failed AND tree MATCHES "^\\. ([^\n]*)/windows\\.h\n")
     string(APPEND lines "windows|${CMAKE_MATCH_1}\n")
   endif()
-  file(REMOVE ${CMAKE_BINARY_DIR}/layer-check/probe.i)
+  file(REMOVE ${probe} ${probe}.i)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/layers.txt CONTENT "${lines}")
 endfunction()
 
