@@ -36,7 +36,7 @@ set(SETUP_C_STANDARD_HEADERS
     math.h setjmp.h signal.h stdalign.h stdarg.h stdatomic.h stdbool.h stddef.h stdint.h stdio.h
     stdlib.h stdnoreturn.h string.h tgmath.h threads.h time.h uchar.h wchar.h wctype.h)
 
-# The compile commands are what the test reads: it runs each of them again with -E -H, so
+# The compile commands are what the test reads: it runs each of them again with -E -dI, so
 # that it sees every header that the compiler opens, however the include spells it.
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 
