@@ -18,10 +18,10 @@ set(SETUP_WINDOWS_LAYERS base readers commands window)
 
 # The code around the program, each folder under one rule, which covers every file in it:
 #   folder : the highest layer it may include : the folders it may include : windows or -
-# A highest layer of "linked" is the highest layer that the file's program or library links:
-# a test of a layer may include that layer and those below, and the tests' own support. The
-# benchmarks' programs, bounds and driver alike, may include only the core of the program:
-# a bound does its work with plain calls, never with the program's commands.
+# A highest layer of "linked" is the highest layer that the file's program or library links
+# or compiles: a test of a layer may include that layer and those below, and the tests' own
+# support. The benchmarks' programs, bounds and driver alike, may include only the core of
+# the program: a bound does its work with plain calls, never with the program's commands.
 set(SETUP_FOLDER_RULES
     "tools:core:tools:windows"
     "tests:linked:tests,tools:windows"
