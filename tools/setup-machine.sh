@@ -7,6 +7,9 @@ packages=(cmake make g++ clang libclang-rt-14-dev googletest libgtest-dev libben
           g++-mingw-w64-i686 wine wine32:i386 xvfb xauth xdotool imagemagick x11-apps python3
           git unzip binutils)
 
+# The host tier's format check (Format.*) takes clang-format 14.
+packages+=(clang-format-14)
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
