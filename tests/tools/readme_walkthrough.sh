@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the walk-through "Make a mod in five steps" of README.md exactly as written: its sh
-# blocks, in order, in a folder that holds what the walk-through takes as given (a game folder
-# Game/ and the mod's own files in MOD/), with the built carsetup-tool on the PATH.
+# blocks, in order, in a folder that holds what the walk-through takes as given (the mod's own
+# files in MOD/), with the built carsetup-tool on the PATH.
 #   readme_walkthrough.sh README.md TOOL_FOLDER WORK_FOLDER
 set -euo pipefail
 readme=$1 tools=$2 work=$3
@@ -26,14 +26,8 @@ fi
 le32() { printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)))"; }
 le16() { printf "$(printf '\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)))"; }
 
-# The game: a global memory file with the marker 0x44A58000 at 256 and the car's files.
-mkdir -p Game/GLOBAL Game/CARS/MURCIELAGO MOD
-head -c 8192 /dev/zero | tr '\0' '\141' >Game/GLOBAL/GLOBALMEMORYFILE.BIN
-le32 $((0x44A58000)) | dd of=Game/GLOBAL/GLOBALMEMORYFILE.BIN bs=1 seek=256 conv=notrunc status=none
-printf 'original geometry\n' >Game/CARS/MURCIELAGO/GEOMETRY.BIN
-printf 'original textures\n' >Game/CARS/MURCIELAGO/TEXTURES.BIN
-
 # The mod's own files, with a 24-bit preview of the window's 514 x 285.
+mkdir -p MOD
 printf 'Shadow GT\r\n' >MOD/README.TXT
 printf 'Shadow GT geometry\n' >MOD/GEOMETRY.BIN
 printf 'Shadow GT textures\n' >MOD/TEXTURES.BIN

@@ -15,3 +15,4 @@ int RunUnpack(const Arguments& arguments);
 int RunShow(const Arguments& arguments);
 int RunDiff(const Arguments& arguments);
 int RunCheck(const Arguments& arguments);
+int RunMakeGame(const Arguments& arguments);

@@ -54,6 +54,13 @@ const Command kCommands[] = {
          "checks and lists what Install would change there, byte by byte, changing nothing.\n"
          "The exit status is 1 when there is an error, warnings alone give 0.\n",
          RunCheck},
+        {"make-game", "make-game GAME_FOLDER [--seed N]",
+         "Lays out a game folder to try a mod in without the game: GLOBAL/GLOBALMEMORYFILE.BIN\n"
+         "with the marker and a record for each of the game's cars, and CARS/<car>/ with\n"
+         "placeholder GEOMETRY.BIN and TEXTURES.BIN for each car. Its bytes come from the seed N\n"
+         "(0 to 4294967295, default 1): the same seed gives the same game every time.\n"
+         "GAME_FOLDER must be new or empty: make-game overwrites nothing.\n",
+         RunMakeGame},
 };
 
 bool WantsHelp(const Arguments& arguments)

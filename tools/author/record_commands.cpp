@@ -1,10 +1,8 @@
 // cars, extract, pack, unpack, show and diff: the car table and a car's record.
 #include "tools/author/commands.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstddef>
-#include <cstdlib>
 
 #include "catalogue/car_catalogue.h"
 #include "config/config_reader.h"
@@ -12,6 +10,7 @@
 #include "gamedata/car_record_file.h"
 #include "installer/install_rules.h"
 #include "package/file_access.h"
+#include "tools/author/arguments.h"
 #include "tools/author/console.h"
 #include "tools/author/record_view.h"
 #include "tools/author/report.h"
@@ -27,68 +26,13 @@ std::string Padded(std::string text, std::size_t width)
     return text;
 }
 
-// A signed 32-bit decimal number, as the record's extraSwitch holds it.
-bool ParseSwitch(const std::string& text, std::int32_t& value)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const long long number = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || number < INT32_MIN || number > INT32_MAX)
-        return false;
-    value = static_cast<std::int32_t>(number);
-    return true;
-}
-
-// Takes "--switch N" or "--switch=N" out of the arguments; false for a missing or bad N.
+// Takes "--switch N" out of the arguments: a signed 32-bit number, as the record holds it.
 bool TakeSwitch(Arguments& arguments, std::int32_t& value, std::string& problem)
 {
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        std::string number;
-        std::size_t taken = 1;
-        if (argument == "--switch") {
-            if (i + 1 == arguments.size()) {
-                problem = "--switch needs a number";
-                return false;
-            }
-            number = arguments[i + 1];
-            taken = 2;
-        } else if (argument.compare(0, 9, "--switch=") == 0) {
-            number = argument.substr(9);
-        } else {
-            continue;
-        }
-        if (!ParseSwitch(number, value)) {
-            problem = "--switch takes a whole number from " + std::to_string(INT32_MIN) + " to " +
-                      std::to_string(INT32_MAX) + ", not \"" + number + "\"";
-            return false;
-        }
-        arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i),
-                        arguments.begin() + static_cast<std::ptrdiff_t>(i + taken));
-        return true;
-    }
-    return true;
-}
-
-bool IsOption(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
-
-// A command line of exactly `count` operands and no options.
-bool HasOperands(const Arguments& arguments, std::size_t count, const std::string& command,
-                 int& status)
-{
-    for (const std::string& argument : arguments) {
-        if (IsOption(argument)) {
-            status = UsageError(command, "unknown option " + argument);
-            return false;
-        }
-    }
-    if (arguments.size() != count) {
-        status = UsageError(command, "takes " + std::to_string(count) + " arguments, not " +
-                                             std::to_string(arguments.size()));
+    long long number = value;
+    if (!TakeNumber(arguments, "--switch", INT32_MIN, INT32_MAX, number, problem))
         return false;
-    }
+    value = static_cast<std::int32_t>(number);
     return true;
 }
 

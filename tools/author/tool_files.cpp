@@ -5,15 +5,31 @@
 #include "package/file_access.h"
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == kSeparator; }
+
+// Writes, flushes to the disk and closes: through msvcrt only fflush sees a full disk, and
+// only _commit reaches the disk.
+bool WriteFlushAndClose(std::FILE* file, const Bytes& bytes)
+{
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    written = std::fflush(file) == 0 && written;
+#ifdef _WIN32
+    written = _commit(_fileno(file)) == 0 && written;
+#else
+    written = fsync(fileno(file)) == 0 && written;
+#endif
+    return std::fclose(file) == 0 && written;
+}
 
 #ifndef _WIN32
 
@@ -54,6 +70,11 @@ std::string FileNameOf(const std::string& path)
     while (at > 0 && !IsSeparator(path[at - 1]))
         --at;
     return path.substr(at);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    return path.substr(0, path.size() - FileNameOf(path).size());
 }
 
 #ifdef _WIN32
@@ -120,12 +141,92 @@ bool ReadWholeFile(const std::string& path, Bytes& bytes)
     return complete;
 }
 
+#ifdef _WIN32
+
 bool WriteWholeFile(const std::string& path, const Bytes& bytes)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
+    const std::string folder = FolderOf(path);
+    char temporary[MAX_PATH];
+    if (GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "cst", 0, temporary) == 0)
         return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool flushed = std::fflush(file) == 0;
-    return std::fclose(file) == 0 && written && flushed;
+    std::FILE* file = std::fopen(temporary, "wb");
+    const bool whole = file != nullptr && WriteFlushAndClose(file, bytes) &&
+                       MoveFileExA(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING);
+    if (!whole)
+        DeleteFileA(temporary);
+    return whole;
 }
+
+FolderState FolderStateOf(const std::string& folder)
+{
+    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return FolderState::Absent;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return FolderState::NotAFolder;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((AsFolder(folder) + "*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return FolderState::Empty;
+    FolderState state = FolderState::Empty;
+    do {
+        const std::string name = entry.cFileName;
+        if (name != "." && name != "..")
+            state = FolderState::HoldsEntries;
+    } while (state == FolderState::Empty && FindNextFileA(search, &entry));
+    FindClose(search);
+    return state;
+}
+
+bool CreateFolder(const std::string& folder) { return CreateDirectoryA(folder.c_str(), nullptr); }
+void DeleteMadeFile(const std::string& path) { DeleteFileA(path.c_str()); }
+void DeleteMadeFolder(const std::string& folder) { RemoveDirectoryA(folder.c_str()); }
+
+#else
+
+bool WriteWholeFile(const std::string& path, const Bytes& bytes)
+{
+    std::string temporary = path + ".XXXXXX";
+    const int descriptor = mkstemp(&temporary[0]);
+    if (descriptor < 0)
+        return false;
+    // mkstemp makes the file for its owner alone; the output gets the usual permissions.
+    const mode_t mask = umask(0);
+    umask(mask);
+    std::FILE* file = fchmod(descriptor, 0666 & ~mask) == 0 ? fdopen(descriptor, "wb") : nullptr;
+    if (file == nullptr)
+        close(descriptor);
+    const bool whole = file != nullptr && WriteFlushAndClose(file, bytes) &&
+                       std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!whole)
+        std::remove(temporary.c_str());
+    return whole;
+}
+
+FolderState FolderStateOf(const std::string& folder)
+{
+    struct stat status;
+    if (stat(folder.c_str(), &status) != 0)
+        return FolderState::Absent;
+    if (!S_ISDIR(status.st_mode))
+        return FolderState::NotAFolder;
+    DIR* directory = opendir(folder.c_str());
+    if (directory == nullptr)
+        return FolderState::HoldsEntries; // what it holds cannot be seen
+    FolderState state = FolderState::Empty;
+    while (const dirent* entry = readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            state = FolderState::HoldsEntries;
+            break;
+        }
+    }
+    closedir(directory);
+    return state;
+}
+
+bool CreateFolder(const std::string& folder) { return mkdir(folder.c_str(), 0777) == 0; }
+void DeleteMadeFile(const std::string& path) { unlink(path.c_str()); }
+void DeleteMadeFolder(const std::string& folder) { rmdir(folder.c_str()); }
+
+#endif

@@ -21,6 +21,8 @@ constexpr char kSeparator = '/';
 std::string AsFolder(const std::string& folder);
 // The last part of a path.
 std::string FileNameOf(const std::string& path);
+// The folder part of a path, with its separator; empty for a name alone.
+std::string FolderOf(const std::string& path);
 
 // `path` (which begins with `folder`) with every name below the folder matched as Windows
 // matches names, without regard to case: a package or game folder copied from Windows may
@@ -32,4 +34,14 @@ bool IsPlainFile(const std::string& path);
 bool CanRead(const std::string& path);
 bool NameTaken(const std::string& path);
 bool ReadWholeFile(const std::string& path, Bytes& bytes);
+// Writes the file whole or not at all: into a new file beside it, flushed to the disk, then
+// renamed over `path`. On failure a file that had the name keeps its bytes, and nothing is
+// left beside it.
 bool WriteWholeFile(const std::string& path, const Bytes& bytes);
+
+enum class FolderState { Absent, Empty, HoldsEntries, NotAFolder };
+FolderState FolderStateOf(const std::string& folder);
+bool CreateFolder(const std::string& folder);
+// Takes away a file or an empty folder.
+void DeleteMadeFile(const std::string& path);
+void DeleteMadeFolder(const std::string& folder);
