@@ -16,7 +16,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build_root=$("$top/tools/build-root.sh")
 windows=$build_root/windows
 bench=$build_root/bench
-size=$build_root/size
+release=$build_root/release
 out=$bench/report.md
 quick=()
 build=yes
@@ -42,13 +42,9 @@ if [ -n "$build" ]; then
   cmake --build "$windows" -j "$jobs" --target setup_bench
   cmake -S "$top" --preset bench -B "$bench" >/dev/null
   cmake --build "$bench" -j "$jobs" --target jdlz_bench scan_bench carsetup-tool
-  # The size row's programs, with the release's flags: smallest code, unused sections left
-  # out, symbols stripped.
-  cmake -S "$top" -B "$size" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" \
-    -DCMAKE_BUILD_TYPE=MinSizeRel \
-    -DCMAKE_CXX_FLAGS_MINSIZEREL="-Os -DNDEBUG -ffunction-sections -fdata-sections" \
-    -DCMAKE_EXE_LINKER_FLAGS="-Wl,--gc-sections -s" >/dev/null
-  cmake --build "$size" -j "$jobs" --target setup minimal_window
+  # The size row's programs: the release build (tools/release.sh makes the same).
+  cmake -S "$top" --preset release -B "$release" >/dev/null
+  cmake --build "$release" -j "$jobs" --target setup minimal_window
 fi
 driver=$windows/bench/windows/setup_bench.exe
 decoder=$bench/bench/jdlz_bench
@@ -80,12 +76,12 @@ in_wine env WINEDEBUG=+pid,trace+file wine "$driver" --trace "${windows_work}tra
 mkdir "$work/tool"
 python3 "$top/tools/bench_tool.py" "$tool" "$work/tool" "$tool_runs" "$tool_global_mib" \
   >"$work/tool-samples.tsv"
-# The program files as shipped: the release-like build when there is one (without --no-build
-# there is), else the windows preset's, stripped of their symbols either way.
-if [ -f "$size/app/setup.exe" ]; then
-  sized=$size; flags="-Os, unused sections left out"
+# The program files as shipped: the release build when there is one (without --no-build there
+# is), else the windows preset's; stripped of their symbols either way.
+if [ -f "$release/app/setup.exe" ]; then
+  sized=$release; flags="the release build"
 else
-  sized=$windows; flags="the windows preset's -O3"
+  sized=$windows; flags="the windows preset's build, -O3"
 fi
 strip_size() {
   i686-w64-mingw32-strip -o "$work/stripped.exe" "$1" && stat -c %s "$work/stripped.exe"

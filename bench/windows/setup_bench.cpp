@@ -575,8 +575,12 @@ bool MeasureCommands(BenchRun& run, const BenchFixture& fixture, const CommandFi
     for (int i = 0; i < run.runs; ++i) {
         const std::string label = "f" + std::to_string(++run.traced);
         FigureRun times;
-        if (!RunSetupSide(run, fixture, figure, label, times) ||
-            !RunBareSide(run, fixture, figure, label, times))
+        // The sides take turns at going first, so that neither always follows the other's
+        // writes (a copy's pages still being written back, say).
+        const bool setupFirst = i % 2 == 0;
+        if ((setupFirst && !RunSetupSide(run, fixture, figure, label, times)) ||
+            !RunBareSide(run, fixture, figure, label, times) ||
+            (!setupFirst && !RunSetupSide(run, fixture, figure, label, times)))
             return false;
         if (!run.traceMarks.empty()) {
             WriteTraceLabel(run, install, label + "-product-install", label + "-bound-install");
