@@ -20,7 +20,6 @@ import re
 import statistics
 import sys
 
-MIB = 1024 * 1024
 # Ratios below this want a reason in the row.
 LOW_RATIO = 0.9
 
