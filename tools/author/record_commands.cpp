@@ -128,6 +128,8 @@ int RunExtract(const Arguments& given)
 
     const GamePaths game = GamePathsFor(gameFolder, car, kSeparator);
     const std::string path = FindAsWindows(gameFolder, game.globalMemoryFile);
+    if (!OutputHarmsNothing(output, {path}, gameFolder))
+        return kFailed;
     if (!OpensAs(path, "rb"))
         return Fail(path, CannotOpenText(path));
     RecordPlace place;
@@ -164,6 +166,8 @@ int RunPack(const Arguments& arguments)
     if (IsConfigFileName(input))
         return Fail(input,
                     "pack takes a record of 84 bytes; to read a configuration file use unpack");
+    if (!OutputHarmsNothing(output, {input}, ""))
+        return kFailed;
     LoadedRecord loaded;
     if (!LoadRecordFile(input, loaded))
         return kFailed;
@@ -188,6 +192,8 @@ int RunUnpack(const Arguments& arguments)
         return status;
     const std::string& input = arguments[0];
     const std::string& output = arguments[1];
+    if (!OutputHarmsNothing(output, {input}, ""))
+        return kFailed;
     CarConfigRecord record = {};
     const ConfigReading reading = ReadConfigFile(input, record);
     if (reading.fault != ConfigFault::None)

@@ -1,8 +1,10 @@
 #include "tools/author/tool_files.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "package/file_access.h"
+#include "tools/author/report.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -70,6 +72,11 @@ std::string FileNameOf(const std::string& path)
     while (at > 0 && !IsSeparator(path[at - 1]))
         --at;
     return path.substr(at);
+}
+
+bool operator==(const FileId& a, const FileId& b)
+{
+    return a.exists && b.exists && a.volume == b.volume && a.index == b.index;
 }
 
 std::string FolderOf(const std::string& path)
@@ -179,6 +186,63 @@ FolderState FolderStateOf(const std::string& folder)
 }
 
 bool CreateFolder(const std::string& folder) { return CreateDirectoryA(folder.c_str(), nullptr); }
+
+FileId FileIdOf(const std::string& path)
+{
+    // Without access rights, and with backup semantics so that folders open too.
+    HANDLE file =
+            CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    FileId id;
+    if (file == INVALID_HANDLE_VALUE)
+        return id;
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileInformationByHandle(file, &information)) {
+        id.exists = true;
+        id.volume = information.dwVolumeSerialNumber;
+        id.index = static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 |
+                   information.nFileIndexLow;
+    }
+    CloseHandle(file);
+    return id;
+}
+
+std::string FindFileBelow(const std::string& folder, const FileId& id)
+{
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((AsFolder(folder) + "*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return std::string();
+    std::string found;
+    do {
+        const std::string name = entry.cFileName;
+        const std::string path = AsFolder(folder) + name;
+        if (name == "." || name == "..")
+            continue;
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            if (FileIdOf(path) == id)
+                found = path;
+        } else if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+            found = FindFileBelow(path, id);
+        }
+    } while (found.empty() && FindNextFileA(search, &entry));
+    FindClose(search);
+    return found;
+}
+
+bool LiesBelow(const std::string& path, const std::string& folder)
+{
+    const FileId target = FileIdOf(folder);
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    if (!target.exists || length == 0 || length >= sizeof full)
+        return false;
+    for (std::string above = FolderOf(full); !above.empty();
+         above = FolderOf(above.substr(0, above.size() - 1)))
+        if (FileIdOf(above) == target)
+            return true;
+    return false;
+}
 void DeleteMadeFile(const std::string& path) { DeleteFileA(path.c_str()); }
 void DeleteMadeFolder(const std::string& folder) { RemoveDirectoryA(folder.c_str()); }
 
@@ -226,7 +290,89 @@ FolderState FolderStateOf(const std::string& folder)
 }
 
 bool CreateFolder(const std::string& folder) { return mkdir(folder.c_str(), 0777) == 0; }
+
+FileId FileIdOf(const std::string& path)
+{
+    struct stat status;
+    FileId id;
+    if (stat(path.c_str(), &status) != 0)
+        return id;
+    id.exists = true;
+    id.volume = static_cast<std::uint64_t>(status.st_dev);
+    id.index = static_cast<std::uint64_t>(status.st_ino);
+    return id;
+}
+
+std::string FindFileBelow(const std::string& folder, const FileId& id)
+{
+    DIR* directory = opendir(folder.c_str());
+    if (directory == nullptr)
+        return std::string();
+    std::string found;
+    while (found.empty()) {
+        const dirent* entry = readdir(directory);
+        if (entry == nullptr)
+            break;
+        const std::string name = entry->d_name;
+        const std::string path = AsFolder(folder) + name;
+        struct stat status;
+        if (name == "." || name == ".." || lstat(path.c_str(), &status) != 0)
+            continue;
+        if (S_ISDIR(status.st_mode))
+            found = FindFileBelow(path, id);
+        else if (FileIdOf(path) == id)
+            found = path;
+    }
+    closedir(directory);
+    return found;
+}
+
+bool LiesBelow(const std::string& path, const std::string& folder)
+{
+    const FileId target = FileIdOf(folder);
+    const std::string parent = FolderOf(path);
+    char* real = realpath(parent.empty() ? "." : parent.c_str(), nullptr);
+    if (!target.exists || real == nullptr) {
+        std::free(real);
+        return false;
+    }
+    std::string above = real;
+    std::free(real);
+    for (;;) {
+        if (FileIdOf(above.empty() ? "/" : above) == target)
+            return true;
+        if (above.empty())
+            return false;
+        above.resize(above.rfind('/'));
+    }
+}
 void DeleteMadeFile(const std::string& path) { unlink(path.c_str()); }
 void DeleteMadeFolder(const std::string& folder) { rmdir(folder.c_str()); }
 
 #endif
+
+bool OutputHarmsNothing(const std::string& output, const std::vector<std::string>& inputs,
+                        const std::string& gameFolder)
+{
+    const std::string unchanged = "; the tool changes nothing in a game folder";
+    const FileId id = FileIdOf(output);
+    for (const std::string& input : inputs) {
+        if (id.exists && FileIdOf(input) == id) {
+            Fail(output, "it is the same file as the input " + input +
+                                 "; the tool never writes over a file that it reads");
+            return false;
+        }
+    }
+    if (gameFolder.empty())
+        return true;
+    const std::string gameFile = id.exists ? FindFileBelow(gameFolder, id) : std::string();
+    if (!gameFile.empty()) {
+        Fail(output, "it is the same file as " + gameFile + " of the game folder" + unchanged);
+        return false;
+    }
+    if (LiesBelow(output, gameFolder)) {
+        Fail(output, "it lies in the game folder " + gameFolder + unchanged);
+        return false;
+    }
+    return true;
+}

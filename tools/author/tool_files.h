@@ -39,6 +39,27 @@ bool ReadWholeFile(const std::string& path, Bytes& bytes);
 // left beside it.
 bool WriteWholeFile(const std::string& path, const Bytes& bytes);
 
+// A file's identity: the device (volume) and the file's number on it. Two paths, hard links
+// or spellings of one file have the same.
+struct FileId {
+    bool exists = false;
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+};
+FileId FileIdOf(const std::string& path);
+bool operator==(const FileId& a, const FileId& b);
+// The first file below `folder`, at any depth, that is `id`; empty when there is none.
+// Folders that are links are not entered.
+std::string FindFileBelow(const std::string& folder, const FileId& id);
+// True when the folder of `path` is `folder` or lies below it, by identity.
+bool LiesBelow(const std::string& path, const std::string& folder);
+
+// Refuses, naming both, an output that is the same file as one of the inputs or, with a game
+// folder, one that lies in it or is the same file as one of its files. True when the output
+// may be written.
+bool OutputHarmsNothing(const std::string& output, const std::vector<std::string>& inputs,
+                        const std::string& gameFolder);
+
 enum class FolderState { Absent, Empty, HoldsEntries, NotAFolder };
 FolderState FolderStateOf(const std::string& folder);
 bool CreateFolder(const std::string& folder);
