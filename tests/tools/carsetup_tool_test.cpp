@@ -108,6 +108,22 @@ TEST(CarsetupTool, PackAndUnpackGiveBackEveryRecord)
     }
 }
 
+TEST(CarsetupTool, PackSetsTheSwitchWhenAsked)
+{
+    const std::string folder = ToolScratch("pack-switch");
+    const Bytes record = WithSwitch(RandomBytes(84, 9), 3);
+    PutFile(folder + "in.record", record);
+    for (const std::int32_t extraSwitch : {-1, 0, 2147483647}) {
+        SCOPED_TRACE(extraSwitch);
+        const ToolRun run = RunTool({"pack", "--switch", std::to_string(extraSwitch),
+                                     folder + "in.record", folder + "car.drovan"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(FileBytes(folder + "car.drovan"),
+                  MakeDrovanFile(WithSwitch(record, extraSwitch)));
+    }
+    EXPECT_EQ(FileBytes(folder + "in.record"), record);
+}
+
 TEST(CarsetupTool, PackTakesOnlyARecordOfEightyFourBytes)
 {
     const std::string folder = ToolScratch("pack-sizes");

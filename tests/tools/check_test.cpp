@@ -32,10 +32,13 @@ const std::string kNoSettingsWarning =
         "{mod}MOD.INI: warning: it has no value for settings, so setup.exe requires the "
         "configuration file settings.drovan; write \"settings=\" for a mod without one";
 
+// What check predicts of a package: the exit status is 0 for the first alone.
+enum Verdict { kStartsAndInstalls, kInstallRefuses, kRefusesToStart };
+
 struct PackageCase {
     const char* what;
     std::function<void(const std::string& mod)> spoil;
-    int status;
+    Verdict verdict;
     std::vector<std::string> err; // "{mod}" stands for the package folder
 };
 
@@ -51,81 +54,95 @@ std::vector<PackageCase> PackageCases()
     // One case a line or two, as laid out by hand.
     // clang-format off
     return {
-        {"a good package", [](const std::string&) {}, 0, {}},
+        {"a good package", [](const std::string&) {}, kStartsAndInstalls, {}},
         {"two files missing: both are named", [](const std::string& mod) {
              std::filesystem::remove(mod + "README.TXT");
              std::filesystem::remove(mod + "VIEW.BMP");
-         }, 1,
+         }, kRefusesToStart,
          {"{mod}README.TXT: error: Failed to open file: {mod}README.TXT",
           "{mod}VIEW.BMP: error: Failed to open file: {mod}VIEW.BMP"}},
         {"no MOD.INI: its values are not read",
-         [](const std::string& mod) { std::filesystem::remove(mod + "MOD.INI"); }, 1,
+         [](const std::string& mod) { std::filesystem::remove(mod + "MOD.INI"); }, kRefusesToStart,
          {"{mod}MOD.INI: error: Failed to open file: {mod}MOD.INI"}},
-        {"an empty MOD.INI: all three values and the default configuration", ini(""), 1,
+        {"an empty MOD.INI: all three values and the default configuration", ini(""), kRefusesToStart,
          {"{mod}MOD.INI: error: Car folder in mod.ini is not set.",
           "{mod}MOD.INI: error: Car target name in mod.ini is not set.",
           "{mod}MOD.INI: error: Car author in mod.ini is not set.", kNoSettingsWarning,
           "{mod}settings.drovan: error: Failed to open file: {mod}settings.drovan"}},
-        {"a car folder that leads elsewhere", ini(ModIni("..\\x")), 1,
+        {"a car folder that leads elsewhere", ini(ModIni("..\\x")), kRefusesToStart,
          {"{mod}MOD.INI: error: Car folder in mod.ini is not a valid folder name: \"..\\x\"",
           "    It must not hold \\, / or :.",
-          "{mod}MOD.INI: warning: car_folder \"..\\x\" is none of the game's cars: the summary ends "
+          "{mod}MOD.INI: error: car_folder \"..\\x\" is none of the game's cars: the summary ends "
           "\"Replace car: Unknown\" and Install refuses with: Car ..\\x is not supported by this "
           "installer.",
           "    'carsetup-tool cars' lists the game's cars"}},
-        {"an inline comment after car_folder", ini(ModIni("MURCIELAGO ; the car")), 0,
+        {"an inline comment after car_folder: Install refuses the car", ini(ModIni("MURCIELAGO ; the car")), kInstallRefuses,
          {"{mod}MOD.INI: warning: car_folder is \"MURCIELAGO ; the car\": Windows keeps everything "
           "after \"=\", an inline comment included; put a comment on a line of its own that "
           "begins with \";\"",
-          "{mod}MOD.INI: warning: car_folder \"MURCIELAGO ; the car\" is none of the game's cars: "
+          "{mod}MOD.INI: error: car_folder \"MURCIELAGO ; the car\" is none of the game's cars: "
           "the summary ends \"Replace car: Unknown\" and Install refuses with: Car MURCIELAGO ; "
           "the car is not supported by this installer.",
           "    without the text from \";\" on it would be MURCIELAGO"}},
-        {"an inline comment after settings", ini(ModIni("MURCIELAGO", "shadow ; the record")), 1,
+        {"an inline comment after settings", ini(ModIni("MURCIELAGO", "shadow ; the record")), kRefusesToStart,
          {"{mod}MOD.INI: warning: settings is \"shadow ; the record\": Windows keeps everything "
           "after \"=\", an inline comment included; put a comment on a line of its own that "
           "begins with \";\"",
           "{mod}shadow ; the record.drovan: error: Failed to open file: {mod}shadow ; the record.drovan"}},
-        {"an identifier in lower case", ini(ModIni("murcielago")), 0,
-         {"{mod}MOD.INI: warning: car_folder \"murcielago\" is none of the game's cars: the summary "
+        {"settings with the extension", ini(ModIni("MURCIELAGO", "shadow.drovan")), kRefusesToStart,
+         {"{mod}shadow.drovan.drovan: error: Failed to open file: {mod}shadow.drovan.drovan",
+          "    settings names the file without its extension: write settings=shadow"}},
+        {"the folder above the package", [](const std::string& mod) {
+             MakeFolders(mod + "MOD");
+             for (const char* name : {"MOD.INI", "README.TXT", "VIEW.BMP", "GEOMETRY.BIN", "TEXTURES.BIN"})
+                 std::filesystem::rename(mod + name, mod + "MOD" + kSep + name);
+         }, kRefusesToStart,
+         {"{mod}MOD.INI: error: Failed to open file: {mod}MOD.INI",
+          "    the package is the folder {mod}MOD: check takes the folder MOD itself",
+          "{mod}README.TXT: error: Failed to open file: {mod}README.TXT",
+          "{mod}VIEW.BMP: error: Failed to open file: {mod}VIEW.BMP",
+          "{mod}GEOMETRY.BIN: error: Failed to open file: {mod}GEOMETRY.BIN",
+          "{mod}TEXTURES.BIN: error: Failed to open file: {mod}TEXTURES.BIN"}},
+        {"an identifier in lower case: Install refuses the car", ini(ModIni("murcielago")), kInstallRefuses,
+         {"{mod}MOD.INI: error: car_folder \"murcielago\" is none of the game's cars: the summary "
           "ends \"Replace car: Unknown\" and Install refuses with: Car murcielago is not supported "
           "by this installer.",
           "    identifiers are matched in their case: write MURCIELAGO"}},
         {"no settings key, and settings.drovan there", [](const std::string& mod) {
              PutText(mod + "MOD.INI", "[info]\r\ncar_folder=MURCIELAGO\r\ntarget_car_name=Shadow GT\r\nauthor=Jo\r\n");
              std::filesystem::copy_file(mod + "shadow.drovan", mod + "settings.drovan");
-         }, 0, {kNoSettingsWarning}},
-        {"an empty settings value: no configuration", ini(ModIni("MURCIELAGO", "")), 0, {}},
+         }, kStartsAndInstalls, {kNoSettingsWarning}},
+        {"an empty settings value: no configuration", ini(ModIni("MURCIELAGO", "")), kStartsAndInstalls, {}},
         {"a quoted value", ini("[info]\r\ncar_folder=\"MURCIELAGO\"\r\ntarget_car_name='Shadow GT'\r\n"
-                               "author=Jo\r\nsettings=shadow\r\n"), 0, {}},
-        {"a configuration of another type", file("shadow.drovan", Bytes(40, 'x')), 1,
+                               "author=Jo\r\nsettings=shadow\r\n"), kStartsAndInstalls, {}},
+        {"a configuration of another type", file("shadow.drovan", Bytes(40, 'x')), kRefusesToStart,
          {"{mod}shadow.drovan: error: shadow.drovan:", "    Invalid file type."}},
-        {"a configuration whose stream is corrupted", file("shadow.drovan", Slice(MakeDrovanFile(ModRecord()), 0, 25)), 1,
+        {"a configuration whose stream is corrupted", file("shadow.drovan", Slice(MakeDrovanFile(ModRecord()), 0, 25)), kRefusesToStart,
          {"{mod}shadow.drovan: error: Failed to process configuration data. Configuration file corrupted."}},
         {"a stream that yields 40 bytes",
-         file("shadow.drovan", MakeDrovanFile(PatternBytes(40, 4))), 0,
+         file("shadow.drovan", MakeDrovanFile(PatternBytes(40, 4))), kStartsAndInstalls,
          {"{mod}shadow.drovan: warning: its stream yields 40 of the record's 84 bytes; setup.exe "
           "keeps bytes 40..83 zero and would install them so"}},
-        {"a preview that is no bitmap", file("VIEW.BMP", Bytes(100, 'x')), 0,
+        {"a preview that is no bitmap", file("VIEW.BMP", Bytes(100, 'x')), kStartsAndInstalls,
          {"{mod}VIEW.BMP: warning: no bitmap that Windows loads: it does not begin with a bitmap's "
           "header (\"BM\"); setup.exe then paints a plain dark grey window"}},
         {"a preview cut short",
-         file("VIEW.BMP", Slice(SolidBitmap(514, 285, 0x60, 0x60, 0x60), 0, 5000)), 0,
+         file("VIEW.BMP", Slice(SolidBitmap(514, 285, 0x60, 0x60, 0x60), 0, 5000)), kStartsAndInstalls,
          {"{mod}VIEW.BMP: warning: no bitmap that Windows loads: its pixels run past the end of the "
           "file (440094 bytes needed, 5000 there); setup.exe then paints a plain dark grey window"}},
-        {"a preview of 520 x 250", file("VIEW.BMP", SolidBitmap(520, 250, 0x60, 0x60, 0x60)), 0,
+        {"a preview of 520 x 250", file("VIEW.BMP", SolidBitmap(520, 250, 0x60, 0x60, 0x60)), kStartsAndInstalls,
          {"{mod}VIEW.BMP: warning: the picture is 520 x 250 and the window shows 514 x 285 from its "
           "top-left corner; the rest of the picture is cut off; the part of the window that it does "
           "not cover is never painted"}},
         {"a name too long for the summary's first line",
-         ini(head + "author=Jo Demo, Sam Demo and all the others of the Demo family\r\nsettings=shadow\r\n"), 0,
+         ini(head + "author=Jo Demo, Sam Demo and all the others of the Demo family\r\nsettings=shadow\r\n"), kStartsAndInstalls,
          {"{mod}MOD.INI: warning: the summary takes 3 lines of the summary box, which shows 2 of 64 "
           "characters: what follows the second line is out of view; shorten target_car_name or author"}},
-        {"a value of 300 characters", ini(head + "author=" + std::string(300, 'x') + "\r\nsettings=shadow\r\n"), 0,
+        {"a value of 300 characters", ini(head + "author=" + std::string(300, 'x') + "\r\nsettings=shadow\r\n"), kStartsAndInstalls,
          {"{mod}MOD.INI: warning: author has 300 characters; setup.exe reads only its first 255",
           "{mod}MOD.INI: warning: the summary takes 6 lines of the summary box, which shows 2 of 64 "
           "characters: what follows the second line is out of view; shorten target_car_name or author"}},
-        {"a byte order mark", ini("\xEF\xBB\xBF" + ModIni("MURCIELAGO")), 0,
+        {"a byte order mark", ini("\xEF\xBB\xBF" + ModIni("MURCIELAGO")), kStartsAndInstalls,
          {"{mod}MOD.INI: warning: it begins with a UTF-8 byte order mark, which Windows may read as "
           "part of its first line, and then finds no [info]: save it without one"}},
     };
@@ -142,9 +159,9 @@ TEST(CarsetupToolCheck, ReportsEveryFaultOfAPackageAndWarnsOfWhatBitesLater)
         MakePackage(mod, ModIni("MURCIELAGO"), ModRecord());
         c.spoil(mod);
         const ToolRun run = RunTool({"check", mod});
-        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.status, c.verdict == kStartsAndInstalls ? 0 : 1);
         EXPECT_EQ(run.err, Filled(Lines(c.err), {{"{mod}", mod}}));
-        if (c.status == 0)
+        if (c.verdict != kRefusesToStart)
             EXPECT_NE(run.out.find(mod + ": setup.exe would show the summary:\n    Mod: "),
                       std::string::npos)
                     << run.out;
@@ -209,8 +226,7 @@ std::vector<GameCase> GameCases()
          {"{file}: error: Record of car MURCIELAGO lies beyond the end of file: {file}"}},
         {"an unknown car", "ZONDA2", [](const GameFixture&) {},
          {"{mod}MOD.INI: warning: car_folder \"ZONDA2\" is none of the game's cars: the summary ends "
-          "\"Replace car: Unknown\" and Install refuses with: Car ZONDA2 is not supported by this "
-          "installer.",
+          "\"Replace car: Unknown\"",
           "    'carsetup-tool cars' lists the game's cars",
           "{file}: error: Car ZONDA2 is not supported by this installer.",
           "    'carsetup-tool cars' lists the game's cars"}},

@@ -40,14 +40,15 @@ bool CheckTargets(const PackageReading& package, const GameFiles& game, RecordPl
     const int before = findings.errors;
     const std::string tooLong = FindPathTooLong(PathsInUse(game.paths));
     if (!tooLong.empty()) {
-        ReportError(findings, tooLong, PathTooLongText(tooLong));
+        ReportInstallError(findings, tooLong, PathTooLongText(tooLong));
         return false;
     }
     if (!CanRead(game.global))
-        ReportError(findings, game.global, CannotOpenText(game.global));
+        ReportInstallError(findings, game.global, CannotOpenText(game.global));
     for (const char* name : kAssetFiles)
         if (!CanRead(game.carFolder + name))
-            ReportError(findings, game.carFolder + name, CannotOpenText(game.carFolder + name));
+            ReportInstallError(findings, game.carFolder + name,
+                               CannotOpenText(game.carFolder + name));
     if (findings.errors > before || !package.hasConfig)
         return findings.errors == before;
 
@@ -57,11 +58,11 @@ bool CheckTargets(const PackageReading& package, const GameFiles& game, RecordPl
         std::string text = RecordSearchText(search, FromSystemCodePage(car), game.global);
         if (search == RecordSearch::UnknownCar)
             text += "\r\n" + UnknownCarHint(car);
-        ReportError(findings, game.global, text);
+        ReportInstallError(findings, game.global, text);
         return false;
     }
     if (!OpensAs(game.global, "r+b")) {
-        ReportError(findings, game.global, CannotUpdateText(game.global));
+        ReportInstallError(findings, game.global, CannotUpdateText(game.global));
         return false;
     }
     return true;
@@ -75,7 +76,7 @@ bool ReadCurrentRecord(const GameFiles& game, const RecordPlace& place, CarConfi
     if (file != nullptr)
         std::fclose(file);
     if (!read)
-        ReportError(findings, game.global, CannotReadRecordText(game.global));
+        ReportInstallError(findings, game.global, CannotReadRecordText(game.global));
     return read;
 }
 
@@ -89,11 +90,11 @@ void CheckReplacements(const PackageReading& package, const GameFiles& game, Fin
         const std::string staged = StagingPathOf(target);
         const std::string source = ModFilePath(package, name);
         if (NameTaken(staged) && !IsPlainFile(staged))
-            ReportError(findings, staged, CannotCopyText(source, target));
+            ReportInstallError(findings, staged, CannotCopyText(source, target));
         else if (!OpensAs(target, "r+b"))
-            ReportError(findings, target, CannotCopyText(source, target));
+            ReportInstallError(findings, target, CannotCopyText(source, target));
         else if (!IsPlainFile(backup) && NameTaken(backup))
-            ReportError(findings, backup, CannotBackUpText(target, backup));
+            ReportInstallError(findings, backup, CannotBackUpText(target, backup));
     }
 }
 
@@ -209,10 +210,11 @@ void DryRunInstall(const PackageReading& package, const std::string& gameFolder,
     if (car == kNotSet || NameFault(car) != nullptr)
         return;
     if (car.empty()) {
-        ReportError(findings, package.modIniPath, CarFolderEmptyText());
+        ReportInstallError(findings, package.modIniPath, CarFolderEmptyText());
         return;
     }
-    const int startUpErrors = findings.errors;
+    const bool starts = Starts(findings);
+    const int before = findings.errors;
     const GameFiles game = FindGameFiles(gameFolder, car);
     RecordPlace place;
     CarConfigRecord current = {};
@@ -220,9 +222,9 @@ void DryRunInstall(const PackageReading& package, const std::string& gameFolder,
         (package.hasConfig && !ReadCurrentRecord(game, place, current, findings)))
         return;
     CheckReplacements(package, game, findings);
-    if (findings.errors > startUpErrors)
+    if (findings.errors > before)
         return;
-    if (startUpErrors > 0) {
+    if (!starts) {
         PrintOut(gameFolder +
                  ": Install's checks pass; what it would change follows once setup.exe starts\n");
         return;

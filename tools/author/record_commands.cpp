@@ -156,8 +156,15 @@ int RunExtract(const Arguments& given)
     return kSucceeded;
 }
 
-int RunPack(const Arguments& arguments)
+int RunPack(const Arguments& given)
 {
+    Arguments arguments = given;
+    std::int32_t extraSwitch = 0;
+    std::string problem;
+    const std::size_t before = arguments.size();
+    if (!TakeSwitch(arguments, extraSwitch, problem))
+        return UsageError("pack", problem);
+    const bool switchGiven = arguments.size() != before;
     int status = kSucceeded;
     if (!HasOperands(arguments, 2, "pack", status))
         return status;
@@ -171,6 +178,8 @@ int RunPack(const Arguments& arguments)
     LoadedRecord loaded;
     if (!LoadRecordFile(input, loaded))
         return kFailed;
+    if (switchGiven)
+        WriteLe32(loaded.record.extraSwitch, static_cast<std::uint32_t>(extraSwitch));
     const Bytes file = MakeDrovanFile(BytesOf(loaded.record));
     if (!WriteWholeFile(output, file))
         return Fail(output, "cannot write the file");
@@ -181,7 +190,11 @@ int RunPack(const Arguments& arguments)
         CountProducedBytes(output) != kCarConfigRecordSize)
         return Fail(output, "the packed file does not read back as the record");
     PrintOut(output + ": " + std::to_string(file.size()) + " bytes that setup.exe reads as the " +
-             std::to_string(kCarConfigRecordSize) + " bytes of " + input + "\n");
+             std::to_string(kCarConfigRecordSize) + " bytes of " + input +
+             (switchGiven ? " with extraSwitch " + std::to_string(extraSwitch) + " (" +
+                                    SwitchMeaning(extraSwitch) + ")"
+                          : std::string()) +
+             "\n");
     return kSucceeded;
 }
 
