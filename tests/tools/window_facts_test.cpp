@@ -31,7 +31,7 @@ TEST(PreviewBitmap, IsTakenOnlyWhenEveryWindowsLoadsIt)
 {
     for (const BitmapCase& c : BitmapCases()) {
         SCOPED_TRACE(c.what);
-        const BitmapFacts facts = InspectBitmap(c.file);
+        const BitmapFacts facts = InspectBitmap(c.file, c.file.size());
         EXPECT_EQ(facts.fault.empty(), c.accepted) << facts.fault;
         if (c.accepted) {
             EXPECT_EQ(facts.width, c.width);

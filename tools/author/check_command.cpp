@@ -21,6 +21,9 @@ namespace {
 
 // setup.exe's buffer for one value of MOD.INI.
 constexpr std::size_t kValueBuffer = 256;
+// The largest MOD.INI that the tool reads; the four values of the section info take about a
+// kilobyte at most.
+constexpr std::uint64_t kLargestModIni = 1 << 20;
 
 // The values as the terminal shows them. The rules of FindModInfoFaults look at ASCII
 // characters only, which the conversion keeps.
@@ -55,10 +58,19 @@ void CheckPackageFiles(PackageReading& package, Findings& findings)
     package.modIniPath = ModFilePath(package, kPackageFiles[0]);
 }
 
-void ReadModIni(PackageReading& package)
+void ReadModIni(PackageReading& package, Findings& findings)
 {
     Bytes bytes;
-    if (!CanRead(package.modIniPath) || !ReadWholeFile(package.modIniPath, bytes))
+    if (!CanRead(package.modIniPath))
+        return;
+    const Reading reading = ReadWholeFile(package.modIniPath, kLargestModIni, bytes);
+    if (reading == Reading::TooLarge)
+        ReportError(findings, package.modIniPath,
+                    "it has " + std::to_string(FactsOf(package.modIniPath).size) +
+                            " bytes, and the tool reads settings files of up to " +
+                            std::to_string(kLargestModIni) +
+                            " bytes (the section info takes about one)");
+    if (reading != Reading::Read)
         return;
     package.modIniRead = true;
     package.modIniText.assign(bytes.begin(), bytes.end());
@@ -156,10 +168,10 @@ void CheckConfig(PackageReading& package, Findings& findings)
         return;
     const std::string fileName = settings + ".drovan";
     const std::string path = ModFilePath(package, fileName.c_str());
-    const ConfigReading reading = ReadConfigFile(path, package.carConfig);
-    if (reading.fault != ConfigFault::None) {
-        ReportError(findings, path, ConfigFaultText(reading, FromSystemCodePage(fileName), path),
-                    reading.fault == ConfigFault::CannotOpen ? ExtensionHint(settings) : "");
+    const BoundedConfigReading read = ReadConfigBounded(path, package.carConfig);
+    if (!read.refusal.empty() || read.reading.fault != ConfigFault::None) {
+        ReportError(findings, path, BoundedConfigText(read, FromSystemCodePage(fileName), path),
+                    read.reading.fault == ConfigFault::CannotOpen ? ExtensionHint(settings) : "");
         return;
     }
     package.configDecoded = true;
@@ -176,10 +188,10 @@ std::string Size(int width, int height)
 void CheckPreview(const PackageReading& package, Findings& findings)
 {
     const std::string path = ModFilePath(package, "VIEW.BMP");
-    Bytes file;
-    if (!CanRead(path) || !ReadWholeFile(path, file))
+    Bytes head;
+    if (!CanRead(path) || ReadFileHead(path, kBitmapHeadRead, head) != Reading::Read)
         return;
-    const BitmapFacts bitmap = InspectBitmap(file);
+    const BitmapFacts bitmap = InspectBitmap(head, FactsOf(path).size);
     if (!bitmap.fault.empty()) {
         ReportWarning(findings, path,
                       "no bitmap that Windows loads: " + bitmap.fault +
@@ -252,7 +264,7 @@ int RunCheck(const Arguments& arguments)
     package.folder = AsFolder(arguments[0]);
     Findings findings;
     CheckPackageFiles(package, findings);
-    ReadModIni(package);
+    ReadModIni(package, findings);
     if (package.modIniRead) {
         CheckModIni(package, arguments.size() == 2, findings);
         CheckConfig(package, findings);

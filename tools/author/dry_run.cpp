@@ -142,7 +142,8 @@ bool InstallPending(const GameFiles& game)
 bool LoadSaved(const std::string& path, CarConfigRecord& saved)
 {
     Bytes bytes;
-    if (!ReadWholeFile(path, bytes) || bytes.size() != kCarConfigRecordSize)
+    if (ReadWholeFile(path, kCarConfigRecordSize, bytes) != Reading::Read ||
+        bytes.size() != kCarConfigRecordSize)
         return false;
     std::copy(bytes.begin(), bytes.end(), RecordBytes(saved));
     return true;

@@ -130,6 +130,8 @@ int RunExtract(const Arguments& given)
     const std::string path = FindAsWindows(gameFolder, game.globalMemoryFile);
     if (!OutputHarmsNothing(output, {path}, gameFolder))
         return kFailed;
+    if (FactsOf(path).kind == FileKind::Other)
+        return Fail(path, NotRegularText());
     if (!OpensAs(path, "rb"))
         return Fail(path, CannotOpenText(path));
     RecordPlace place;
@@ -208,9 +210,9 @@ int RunUnpack(const Arguments& arguments)
     if (!OutputHarmsNothing(output, {input}, ""))
         return kFailed;
     CarConfigRecord record = {};
-    const ConfigReading reading = ReadConfigFile(input, record);
-    if (reading.fault != ConfigFault::None)
-        return Fail(input, ConfigFaultText(reading, FileNameOf(input), input));
+    const BoundedConfigReading read = ReadConfigBounded(input, record);
+    if (!read.refusal.empty() || read.reading.fault != ConfigFault::None)
+        return Fail(input, BoundedConfigText(read, FileNameOf(input), input));
     Findings findings;
     const std::string shortStream = ShortStreamText(CountProducedBytes(input));
     if (!shortStream.empty())

@@ -1,5 +1,6 @@
 #include "tools/author/tool_files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,6 +12,7 @@
 #include <windows.h>
 #else
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -88,11 +90,59 @@ std::string FolderOf(const std::string& path)
 
 std::string FindAsWindows(const std::string&, const std::string& path) { return path; }
 
-bool IsPlainFile(const std::string& path)
+FileFacts FactsOf(const std::string& path)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    FileFacts facts;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return facts;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        facts.kind = FileKind::Folder;
+    else if ((data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0)
+        facts.kind = FileKind::Other;
+    else
+        facts.kind = FileKind::Regular;
+    facts.size = static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    return facts;
 }
+
+namespace {
+
+// Up to `largest` bytes from the start of the file, or TooLarge when `whole` and it holds
+// more. The open file is checked again: the name may have changed hands since it was looked at.
+Reading ReadRegularFile(const std::string& path, std::uint64_t largest, bool whole, Bytes& bytes)
+{
+    const FileKind kind = FactsOf(path).kind;
+    if (kind != FileKind::Regular)
+        return kind == FileKind::Missing ? Reading::Failed : Reading::NotRegular;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return Reading::Failed;
+    LARGE_INTEGER size;
+    Reading reading = Reading::Read;
+    if (GetFileType(file) != FILE_TYPE_DISK)
+        reading = Reading::NotRegular;
+    else if (!GetFileSizeEx(file, &size))
+        reading = Reading::Failed;
+    else if (whole && static_cast<std::uint64_t>(size.QuadPart) > largest)
+        reading = Reading::TooLarge;
+    if (reading == Reading::Read) {
+        bytes.assign(static_cast<std::size_t>(std::min<std::uint64_t>(
+                             static_cast<std::uint64_t>(size.QuadPart), largest)),
+                     0);
+        DWORD got = 0;
+        if (!bytes.empty() &&
+            (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) ||
+             got != bytes.size()))
+            reading = Reading::Failed;
+    }
+    CloseHandle(file);
+    return reading;
+}
+
+} // namespace
 
 bool NameTaken(const std::string& path)
 {
@@ -117,11 +167,59 @@ std::string FindAsWindows(const std::string& folder, const std::string& path)
     return found;
 }
 
-bool IsPlainFile(const std::string& path)
+FileFacts FactsOf(const std::string& path)
 {
     struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    FileFacts facts;
+    if (stat(path.c_str(), &status) != 0)
+        return facts;
+    facts.kind = S_ISREG(status.st_mode) ? FileKind::Regular
+                 : S_ISDIR(status.st_mode) ? FileKind::Folder
+                                           : FileKind::Other;
+    facts.size = S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
+    return facts;
 }
+
+namespace {
+
+// Up to `largest` bytes from the start of the file, or TooLarge when `whole` and it holds
+// more. Opened without waiting, and checked again once open: the name may have changed hands
+// since it was looked at, to a FIFO that would keep the open waiting for a writer.
+Reading ReadRegularFile(const std::string& path, std::uint64_t largest, bool whole, Bytes& bytes)
+{
+    const FileKind kind = FactsOf(path).kind;
+    if (kind != FileKind::Regular)
+        return kind == FileKind::Missing ? Reading::Failed : Reading::NotRegular;
+    const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (file < 0)
+        return Reading::Failed;
+    struct stat status;
+    Reading reading = Reading::Read;
+    if (fstat(file, &status) != 0)
+        reading = Reading::Failed;
+    else if (!S_ISREG(status.st_mode))
+        reading = Reading::NotRegular;
+    else if (whole && static_cast<std::uint64_t>(status.st_size) > largest)
+        reading = Reading::TooLarge;
+    if (reading == Reading::Read) {
+        bytes.assign(static_cast<std::size_t>(std::min<std::uint64_t>(
+                             static_cast<std::uint64_t>(status.st_size), largest)),
+                     0);
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got = read(file, bytes.data() + done, bytes.size() - done);
+            if (got <= 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        if (done != bytes.size())
+            reading = Reading::Failed;
+    }
+    close(file);
+    return reading;
+}
+
+} // namespace
 
 bool NameTaken(const std::string& path)
 {
@@ -133,19 +231,16 @@ bool NameTaken(const std::string& path)
 
 bool CanRead(const std::string& path) { return IsPlainFile(path) && OpensAs(path, "rb"); }
 
-bool ReadWholeFile(const std::string& path, Bytes& bytes)
+bool IsPlainFile(const std::string& path) { return FactsOf(path).kind == FileKind::Regular; }
+
+Reading ReadWholeFile(const std::string& path, std::uint64_t largest, Bytes& bytes)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    bytes.clear();
-    std::uint8_t chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool complete = std::ferror(file) == 0;
-    std::fclose(file);
-    return complete;
+    return ReadRegularFile(path, largest, true, bytes);
+}
+
+Reading ReadFileHead(const std::string& path, std::size_t count, Bytes& bytes)
+{
+    return ReadRegularFile(path, count, false, bytes);
 }
 
 #ifdef _WIN32

@@ -29,11 +29,27 @@ std::string FolderOf(const std::string& path);
 // spell GLOBAL as Global. On Windows, and where nothing matches, `path` itself.
 std::string FindAsWindows(const std::string& folder, const std::string& path);
 
+// What a path names, seen without opening it: a FIFO or a device is no regular file, and the
+// tool never opens one (a FIFO would keep it waiting, a device feed it without end).
+enum class FileKind { Missing, Regular, Folder, Other };
+struct FileFacts {
+    FileKind kind = FileKind::Missing;
+    std::uint64_t size = 0; // of a regular file
+};
+FileFacts FactsOf(const std::string& path);
+
+// True for a regular file.
 bool IsPlainFile(const std::string& path);
-// True when the file opens for reading as on Windows, where a folder does not.
+// True when the regular file opens for reading.
 bool CanRead(const std::string& path);
 bool NameTaken(const std::string& path);
-bool ReadWholeFile(const std::string& path, Bytes& bytes);
+
+// Reads a regular file of at most `largest` bytes whole: its size is checked before anything
+// is read, and no more than `largest` bytes are ever held, whatever the file.
+enum class Reading { Read, NotRegular, TooLarge, Failed };
+Reading ReadWholeFile(const std::string& path, std::uint64_t largest, Bytes& bytes);
+// The first `count` bytes of a regular file, or all of a shorter one.
+Reading ReadFileHead(const std::string& path, std::size_t count, Bytes& bytes);
 // Writes the file whole or not at all: into a new file beside it, flushed to the disk, then
 // renamed over `path`. On failure a file that had the name keeps its bytes, and nothing is
 // left beside it.

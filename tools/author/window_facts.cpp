@@ -63,7 +63,7 @@ std::vector<std::string> SummaryBoxLines(const std::string& summary)
 
 // Wine loads nearly anything that begins with BM; these are the rules of a bitmap that every
 // Windows loads as well.
-BitmapFacts InspectBitmap(const Bytes& file)
+BitmapFacts InspectBitmap(const Bytes& file, std::uint64_t fileSize)
 {
     if (file.size() < 18 || file[0] != 'B' || file[1] != 'M')
         return Refused("it does not begin with a bitmap's header (\"BM\")");
@@ -93,8 +93,8 @@ BitmapFacts InspectBitmap(const Bytes& file)
     const std::uint64_t rowSize = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
     const std::uint64_t needed =
             pixelsAt + (compression == 1 || compression == 2 ? 1 : rowSize * rows);
-    if (needed > file.size())
+    if (needed > fileSize)
         return Refused("its pixels run past the end of the file (" + std::to_string(needed) +
-                       " bytes needed, " + std::to_string(file.size()) + " there)");
+                       " bytes needed, " + std::to_string(fileSize) + " there)");
     return BitmapFacts{std::string(), static_cast<int>(width), static_cast<int>(rows)};
 }

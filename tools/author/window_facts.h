@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,4 +46,7 @@ struct BitmapFacts {
     int width = 0;
     int height = 0;
 };
-BitmapFacts InspectBitmap(const Bytes& file);
+// The bitmap's facts come from its headers and its colour table, within its first
+// kBitmapHeadRead bytes, and the file's size.
+constexpr std::size_t kBitmapHeadRead = 64 * 1024;
+BitmapFacts InspectBitmap(const Bytes& head, std::uint64_t fileSize);
