@@ -2,6 +2,7 @@
 // setup.exe's reader and Install write back, and the dry run lists exactly what Install then
 // changes. Install runs in-process over real files, with its folder dialog answered.
 #include "installer/install.h"
+#include "installer/restore.h"
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,35 @@ TEST_F(ToolAndInstall, AnExtractedRecordPackedIsWhatInstallWritesBack)
                             : Join({Slice(extracted, 0, 64), Slice(global, at + 296, 6),
                                     Slice(global, at + 310, 6), Slice(extracted, 76, 8)});
         EXPECT_EQ(ReadFileBytes(folder + "back.record"), installed);
+    }
+}
+
+TEST_F(ToolAndInstall, TheOriginalExtractedIsWhatRestoreOriginalPutsBack)
+{
+    struct Case {
+        const char* what;
+        void (ToolAndInstall::*prepare)();
+    };
+    const Case cases[] = {
+            {"a first install", &ToolAndInstall::FirstInstall},
+            {"an install of the base block alone", &ToolAndInstall::BaseBlockOnly},
+            {"a second install over one not restored", &ToolAndInstall::SecondInstall},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        (this->*c.prepare)();
+        InstallNow();
+        const std::string folder = MakeScratchFolder("original");
+        const ToolRun run =
+                RunTool({"extract", game.folder, "CAMARON", folder + "own.record", "--original"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_TRUE(RestoreOriginal());
+        ASSERT_EQ(RunTool({"extract", game.folder, "CAMARON", folder + "restored.record"}).status,
+                  0);
+        EXPECT_EQ(ReadFileBytes(folder + "own.record"), ReadFileBytes(folder + "restored.record"));
+        EXPECT_EQ(ReadFileBytes(folder + "own.record"),
+                  UninstallBackupBytes(original[kGlobalMemory], Position(), true, 0));
     }
 }
 

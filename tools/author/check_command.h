@@ -21,6 +21,10 @@ struct PackageReading {
 // The mod file of this name in the package.
 std::string ModFilePath(const PackageReading& package, const char* name);
 
+// True when an install is pending in the car's folder (ending with a separator): a backup of
+// the car's files that Restore original has not yet put back.
+bool InstallPending(const std::string& carFolder);
+
 // Install's checks and changes for the package and the game folder, with nothing changed:
 // faults are reported as Install would show them; when there are none, what Install would
 // do is printed.

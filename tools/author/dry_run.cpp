@@ -130,14 +130,6 @@ bool PlanLeftovers(const std::string& path)
     return true;
 }
 
-bool InstallPending(const GameFiles& game)
-{
-    for (const char* name : kAssetFiles)
-        if (IsPlainFile(BackupPathOf(game.carFolder + name)))
-            return true;
-    return false;
-}
-
 // The whole record that the uninstall backup file holds, as Install loads it.
 bool LoadSaved(const std::string& path, CarConfigRecord& saved)
 {
@@ -167,7 +159,7 @@ void PlanUninstallBackup(const PackageReading& package, const GameFiles& game,
 {
     const std::string savedPath = savedAside ? AsidePathOf(game.uninstall) : game.uninstall;
     CarConfigRecord saved = {};
-    const bool pending = InstallPending(game) && LoadSaved(savedPath, saved);
+    const bool pending = InstallPending(game.carFolder) && LoadSaved(savedPath, saved);
     CarConfigRecord backup = {};
     if (!BackupRecordFor(current, GetExtraSwitch(package.carConfig), pending ? &saved : nullptr,
                          backup)) {
@@ -204,6 +196,14 @@ void PlanRecord(const PackageReading& package, const GameFiles& game, const Reco
 }
 
 } // namespace
+
+bool InstallPending(const std::string& carFolder)
+{
+    for (const char* name : kAssetFiles)
+        if (IsPlainFile(FindAsWindows(carFolder, BackupPathOf(carFolder + name))))
+            return true;
+    return false;
+}
 
 void DryRunInstall(const PackageReading& package, const std::string& gameFolder, Findings& findings)
 {

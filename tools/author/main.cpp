@@ -22,11 +22,15 @@ const Command kCommands[] = {
          "Lists the game's cars: the identifier that MOD.INI's car_folder names, and the\n"
          "display name that setup.exe's summary shows.\n",
          RunCars},
-        {"extract", "extract GAME_FOLDER CAR OUT.record [--switch N]",
+        {"extract", "extract GAME_FOLDER CAR OUT.record [--switch N] [--original]",
          "Writes the car's current record from GAME_FOLDER/GLOBAL/GLOBALMEMORYFILE.BIN to\n"
          "OUT.record, an 84-byte file: all three blocks as the game holds them, the\n"
          "extraSwitch N in bytes 76..79 (default 0) and zeros in bytes 80..83. The record is\n"
-         "found as Install finds it. With N = -1 Install writes the base block only.\n",
+         "found as Install finds it. With N = -1 Install writes the base block only.\n"
+         "While a mod's install is not yet restored (the car's .BAK files are there) the game\n"
+         "holds the mod's record, and extract warns so; with --original it writes instead the\n"
+         "car's own record, from the uninstall backup CARS/<car>/CARSETUP_UNINSTALL, as\n"
+         "Restore original would put it back. OUT.record may not lie in the game folder.\n",
          RunExtract},
         {"pack", "pack RECORD OUT.drovan [--switch N]",
          "Packs an 84-byte record into the configuration file that a mod package carries, and\n"

@@ -1,6 +1,7 @@
 // cars, extract, pack, unpack, show and diff: the car table and a car's record.
 #include "tools/author/commands.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 
@@ -11,6 +12,7 @@
 #include "installer/install_rules.h"
 #include "package/file_access.h"
 #include "tools/author/arguments.h"
+#include "tools/author/check_command.h"
 #include "tools/author/console.h"
 #include "tools/author/record_view.h"
 #include "tools/author/report.h"
@@ -112,11 +114,50 @@ int RunCars(const Arguments& arguments)
     return kSucceeded;
 }
 
+// Takes the option out of the arguments; true when it was there.
+bool TakeFlag(Arguments& arguments, const std::string& flag)
+{
+    for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
+        if (*argument == flag) {
+            arguments.erase(argument);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ReadGameRecord(const std::string& path, const RecordPlace& place, CarConfigRecord& record)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    const bool read = file != nullptr && ReadRecordBlocks(file, place, record, kAllRecordBlocks);
+    if (file != nullptr)
+        std::fclose(file);
+    return read;
+}
+
+// The record that Restore original would put back: the blocks that the uninstall backup holds,
+// over the game's record.
+bool ReadOriginalRecord(const std::string& uninstall, CarConfigRecord& record)
+{
+    Bytes saved;
+    if (ReadWholeFile(uninstall, kCarConfigRecordSize, saved) != Reading::Read ||
+        saved.size() != kCarConfigRecordSize)
+        return false;
+    CarConfigRecord original = {};
+    std::copy(saved.begin(), saved.end(), RecordBytes(original));
+    for (std::size_t i = 0; i < BlocksHeldBy(original); ++i)
+        std::copy(RecordBytes(original) + kRecordBlocks[i].recordOffset,
+                  RecordBytes(original) + kRecordBlocks[i].recordOffset + kRecordBlocks[i].length,
+                  RecordBytes(record) + kRecordBlocks[i].recordOffset);
+    return true;
+}
+
 int RunExtract(const Arguments& given)
 {
     Arguments arguments = given;
     std::int32_t extraSwitch = 0;
     std::string problem;
+    const bool original = TakeFlag(arguments, "--original");
     if (!TakeSwitch(arguments, extraSwitch, problem))
         return UsageError("extract", problem);
     int status = kSucceeded;
@@ -128,7 +169,9 @@ int RunExtract(const Arguments& given)
 
     const GamePaths game = GamePathsFor(gameFolder, car, kSeparator);
     const std::string path = FindAsWindows(gameFolder, game.globalMemoryFile);
-    if (!OutputHarmsNothing(output, {path}, gameFolder))
+    const std::string carFolder = FindAsWindows(gameFolder, game.carFolder);
+    const std::string uninstall = FindAsWindows(gameFolder, game.uninstallBackup);
+    if (!OutputHarmsNothing(output, {path, uninstall}, gameFolder))
         return kFailed;
     if (FactsOf(path).kind == FileKind::Other)
         return Fail(path, NotRegularText());
@@ -143,17 +186,33 @@ int RunExtract(const Arguments& given)
         return Fail(path, RecordSearchText(search, FromSystemCodePage(car), path));
 
     CarConfigRecord record = {};
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    const bool read = file != nullptr && ReadRecordBlocks(file, place, record, kAllRecordBlocks);
-    if (file != nullptr)
-        std::fclose(file);
-    if (!read)
+    if (!ReadGameRecord(path, place, record))
         return Fail(path, "cannot read the record of car " + FromSystemCodePage(car));
+    const bool pending = InstallPending(carFolder);
+    if (original && !pending)
+        return Fail(carFolder, "--original reads the car's own record from the uninstall backup "
+                               "of an install not yet restored, and no install is pending here "
+                               "(no .BAK file): the game's record is the car's own; extract it "
+                               "without --original");
+    if (original && !ReadOriginalRecord(uninstall, record))
+        return Fail(uninstall, "cannot read the car's own record from the uninstall backup, "
+                               "which holds one of 84 bytes");
+    if (pending && !original) {
+        Findings findings;
+        ReportWarning(findings, path,
+                      "an install of a mod is not yet restored in " + carFolder +
+                              " (its .BAK files are there): the game holds the mod's record, and "
+                              "the car's own is kept in " +
+                              uninstall + "; extract --original reads it from there");
+    }
     WriteLe32(record.extraSwitch, static_cast<std::uint32_t>(extraSwitch));
     if (WriteRecord(output, record) != kSucceeded)
         return kFailed;
-    PrintOut(output + ": the record of " + car + " at " + std::to_string(place.position) + " in " +
-             path + ", extraSwitch " + std::to_string(extraSwitch) + " (" +
+    const std::string source = original ? "the car's own record of " + car + " from " + uninstall +
+                                                  ", as Restore original puts it back over " + path
+                                        : "the record of " + car + " at " +
+                                                  std::to_string(place.position) + " in " + path;
+    PrintOut(output + ": " + source + ", extraSwitch " + std::to_string(extraSwitch) + " (" +
              SwitchMeaning(extraSwitch) + ")\n");
     return kSucceeded;
 }

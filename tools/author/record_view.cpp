@@ -76,8 +76,10 @@ BoundedConfigReading ReadConfigBounded(const std::string& path, CarConfigRecord&
                                            : ReadConfigFile(path, record),
                 std::string()};
     return {{},
-            "it has " + std::to_string(facts.size) + " bytes, and the tool decodes configuration "
-            "files of up to " + std::to_string(kLargestConfigRead) +
+            "it has " + std::to_string(facts.size) +
+                    " bytes, and the tool decodes configuration "
+                    "files of up to " +
+                    std::to_string(kLargestConfigRead) +
                     " bytes (one that holds a record takes a few hundred); setup.exe would hold "
                     "all of it in memory to decode it"};
 }
