@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "tests/package/profile_cases.h"
 #include "tools/drovan_writer.h"
 
 #ifdef _WIN32
@@ -142,6 +143,9 @@ std::vector<PackageCase> PackageCases()
          {"{mod}MOD.INI: warning: author has 300 characters; setup.exe reads only its first 255",
           "{mod}MOD.INI: warning: the summary takes 6 lines of the summary box, which shows 2 of 64 "
           "characters: what follows the second line is out of view; shorten target_car_name or author"}},
+        {"UTF-16 with a byte order mark, as Notepad saves \"Unicode\"", ini(Utf16(ModIni("MURCIELAGO"), false)),
+         kStartsAndInstalls, {}},
+        {"UTF-16, big-endian", ini(Utf16(ModIni("MURCIELAGO"), true)), kStartsAndInstalls, {}},
         {"a byte order mark", ini("\xEF\xBB\xBF" + ModIni("MURCIELAGO")), kStartsAndInstalls,
          {"{mod}MOD.INI: warning: it begins with a UTF-8 byte order mark, which Windows may read as "
           "part of its first line, and then finds no [info]: save it without one"}},
