@@ -129,9 +129,11 @@ ToolRun RunTool(const std::vector<std::string>& arguments)
     return run;
 }
 
+// In the build folder rather than the shared /tmp, where the tests of another checkout on the
+// same machine would use the same names at the same time.
 std::string ToolScratch(const std::string& name)
 {
-    const std::string folder = ::testing::TempDir() + "carsetup-tool-tests/" + name + "/";
+    const std::string folder = std::string(TOOL_SCRATCH) + name + "/";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
