@@ -21,8 +21,8 @@ inline std::string Utf16(const std::string& text, bool bigEndian, unsigned other
 {
     std::string file = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
     for (const char c : text) {
-        const unsigned byte = static_cast<unsigned char>(c);
-        const unsigned unit = byte == 0x80 ? 0x20AC : byte == 0x01 ? other : byte;
+        const unsigned code = static_cast<unsigned char>(c);
+        const unsigned unit = code == 0x80 ? 0x20AC : code == 0x01 ? other : code;
         const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
         file += bigEndian ? std::string{high, low} : std::string{low, high};
     }

@@ -69,7 +69,7 @@ inline Bytes FormBitmap(const BitmapForm& form, int width = 514, int height = 28
 {
     using namespace bitmap_forms;
     const bool core = form.headerSize == 12;
-    const std::size_t colours = form.bits <= 8 ? std::size_t(1) << form.bits : 0;
+    const std::size_t colours = form.bits >= 1 && form.bits <= 8 ? std::size_t(1) << form.bits : 0;
     const std::size_t table = colours * (core ? 3 : 4);
     const std::size_t masks = form.compression == 3 && form.headerSize == 40 ? 12 : 0;
     const std::size_t pixelsAt = 14 + form.headerSize + table + masks;
@@ -82,14 +82,16 @@ inline Bytes FormBitmap(const BitmapForm& form, int width = 514, int height = 28
     } else {
         pixels = Bytes(rowSize * static_cast<std::size_t>(height), 0);
         for (int row = 0; row < height; ++row)
-            PutPixelRow(pixels, rowSize * static_cast<std::size_t>(row), static_cast<std::size_t>(width), form);
+            PutPixelRow(pixels, rowSize * static_cast<std::size_t>(row),
+                        static_cast<std::size_t>(width), form);
     }
     Bytes b(pixelsAt, 0);
     b[0] = 'B';
     b[1] = 'M';
     PutLittleEndian(b, 10, static_cast<std::uint32_t>(pixelsAt));
     PutLittleEndian(b, 14, form.headerSize);
-    const std::uint32_t signedHeight = form.topDown ? static_cast<std::uint32_t>(-height) : static_cast<std::uint32_t>(height);
+    const std::uint32_t signedHeight =
+            form.topDown ? static_cast<std::uint32_t>(-height) : static_cast<std::uint32_t>(height);
     if (core) {
         PutLittleEndian(b, 18, static_cast<std::uint32_t>(width), 2);
         PutLittleEndian(b, 20, signedHeight, 2);

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "tests/package/profile_cases.h"
+#include "tests/tools/bitmap_forms.h"
 #include "tools/drovan_writer.h"
 
 #ifdef _WIN32
@@ -129,8 +130,19 @@ std::vector<PackageCase> PackageCases()
           "header (\"BM\"); setup.exe then paints a plain dark grey window"}},
         {"a preview cut short",
          file("VIEW.BMP", Slice(SolidBitmap(514, 285, 0x60, 0x60, 0x60), 0, 5000)), kStartsAndInstalls,
-         {"{mod}VIEW.BMP: warning: no bitmap that Windows loads: its pixels run past the end of the "
-          "file (440094 bytes needed, 5000 there); setup.exe then paints a plain dark grey window"}},
+         {"{mod}VIEW.BMP: warning: no bitmap that every Windows loads: its pixels run past the end "
+          "of the file (440094 bytes needed, 5000 there); setup.exe may paint a plain dark grey "
+          "window, and Wine shows such a file in part or black"}},
+        {"a preview whose rows run from the top", file("VIEW.BMP", FormBitmap({"", 40, 24, 0, true})),
+         kStartsAndInstalls,
+         {"{mod}VIEW.BMP: warning: setup.exe shows the window black under Wine: its rows run from "
+          "the top (its height is negative); save it as an uncompressed bitmap whose rows run "
+          "from the bottom, as most programs do"}},
+        {"a preview that holds a JPEG image", file("VIEW.BMP", FormBitmap({"", 40, 0, 4, false})),
+         kStartsAndInstalls,
+         {"{mod}VIEW.BMP: warning: setup.exe shows the window black under Wine: it holds a JPEG "
+          "image (compression 4), which only printers take; save it as an uncompressed bitmap "
+          "whose rows run from the bottom, as most programs do"}},
         {"a preview of 520 x 250", file("VIEW.BMP", SolidBitmap(520, 250, 0x60, 0x60, 0x60)), kStartsAndInstalls,
          {"{mod}VIEW.BMP: warning: the picture is 520 x 250 and the window shows 514 x 285 from its "
           "top-left corner; the rest of the picture is cut off; the part of the window that it does "

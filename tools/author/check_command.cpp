@@ -192,11 +192,30 @@ void CheckPreview(const PackageReading& package, Findings& findings)
     if (!CanRead(path) || ReadFileHead(path, kBitmapHeadRead, head) != Reading::Read)
         return;
     const BitmapFacts bitmap = InspectBitmap(head, FactsOf(path).size);
-    if (!bitmap.fault.empty()) {
+    switch (bitmap.shows) {
+    case PreviewShows::Plain:
         ReportWarning(findings, path,
                       "no bitmap that Windows loads: " + bitmap.fault +
                               "; setup.exe then paints a plain dark grey window");
         return;
+    case PreviewShows::Varies:
+        ReportWarning(findings, path,
+                      "no bitmap that every Windows loads: " + bitmap.fault +
+                              "; setup.exe may paint a plain dark grey window, and Wine shows "
+                              "such a file in part or black");
+        return;
+    case PreviewShows::Black:
+        ReportWarning(findings, path,
+                      "setup.exe shows the window black under Wine: " +
+                              (bitmap.fault.empty()
+                                       ? std::string("its rows run from the top (its height is "
+                                                     "negative)")
+                                       : bitmap.fault) +
+                              "; save it as an uncompressed bitmap whose rows run from the "
+                              "bottom, as most programs do");
+        return;
+    case PreviewShows::Picture:
+        break;
     }
     if (bitmap.width != kClientWidth || bitmap.height != kClientHeight) {
         std::string text = "the picture is " + Size(bitmap.width, bitmap.height) +

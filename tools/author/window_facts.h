@@ -39,14 +39,29 @@ constexpr std::size_t kSummaryLinesShown = 2;
 // kSummaryCharsPerLine, or inside a word longer than a line.
 std::vector<std::string> SummaryBoxLines(const std::string& summary);
 
-// A bitmap file as the program loads it (LoadImageA from the file): the reason it is none, or
-// empty with its size.
+// What setup.exe's window shows of a preview picture, as seen under Wine, where LoadImageA
+// loads nearly anything that begins with BM and a bitmap header of a known size:
+//  - Picture: the picture, at its own size;
+//  - Black: a black window: a bitmap whose rows run from the top (a negative height), one
+//    that holds a JPEG or PNG image, or one whose header Windows refuses;
+//  - Plain: no bitmap loads, and the window is a plain dark grey;
+//  - Varies: Wine shows a file cut short in part or black; too large a file, Windows may fail
+//    to map.
+enum class PreviewShows { Picture, Black, Plain, Varies };
+
+// A bitmap file as the program loads it (LoadImageA from the file): what every Windows makes
+// of it (`fault`: why not every Windows loads it, or empty), what the window shows, and its
+// size when it loads.
 struct BitmapFacts {
     std::string fault;
+    PreviewShows shows = PreviewShows::Plain;
     int width = 0;
     int height = 0;
 };
-// The bitmap's facts come from its headers and its colour table, within its first
-// kBitmapHeadRead bytes, and the file's size.
+
+// The bitmap's facts come from its headers, within its first kBitmapHeadRead bytes, and the
+// file's size.
 constexpr std::size_t kBitmapHeadRead = 64 * 1024;
+// A file larger than this Windows may fail to map into the memory of a 32-bit program.
+constexpr std::uint64_t kLargestPreviewMapped = 256u << 20;
 BitmapFacts InspectBitmap(const Bytes& head, std::uint64_t fileSize);
