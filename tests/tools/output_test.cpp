@@ -13,15 +13,6 @@ namespace {
 
 using FolderFiles = std::map<std::string, Bytes>;
 
-FolderFiles FilesBelow(const std::string& folder)
-{
-    FolderFiles files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files[entry.path().string()] = FileBytes(entry.path().string());
-    return files;
-}
-
 TEST(ToolOutput, AnOutputThatIsAnInputOrAGameFileIsRefusedBeforeAnythingIsWritten)
 {
     const std::string folder = ToolScratch("outputs");

@@ -71,10 +71,7 @@ bool CheckTargets(const PackageReading& package, const GameFiles& game, RecordPl
 bool ReadCurrentRecord(const GameFiles& game, const RecordPlace& place, CarConfigRecord& record,
                        Findings& findings)
 {
-    std::FILE* file = std::fopen(game.global.c_str(), "rb");
-    const bool read = file != nullptr && ReadRecordBlocks(file, place, record, kAllRecordBlocks);
-    if (file != nullptr)
-        std::fclose(file);
+    const bool read = ReadGameRecord(game.global, place, record);
     if (!read)
         ReportInstallError(findings, game.global, CannotReadRecordText(game.global));
     return read;
@@ -130,17 +127,6 @@ bool PlanLeftovers(const std::string& path)
     return true;
 }
 
-// The whole record that the uninstall backup file holds, as Install loads it.
-bool LoadSaved(const std::string& path, CarConfigRecord& saved)
-{
-    Bytes bytes;
-    if (ReadWholeFile(path, kCarConfigRecordSize, bytes) != Reading::Read ||
-        bytes.size() != kCarConfigRecordSize)
-        return false;
-    std::copy(bytes.begin(), bytes.end(), RecordBytes(saved));
-    return true;
-}
-
 void PlanAssets(const PackageReading& package, const GameFiles& game)
 {
     for (const char* name : kAssetFiles) {
@@ -159,7 +145,7 @@ void PlanUninstallBackup(const PackageReading& package, const GameFiles& game,
 {
     const std::string savedPath = savedAside ? AsidePathOf(game.uninstall) : game.uninstall;
     CarConfigRecord saved = {};
-    const bool pending = InstallPending(game.carFolder) && LoadSaved(savedPath, saved);
+    const bool pending = InstallPending(game.carFolder) && ReadSavedRecord(savedPath, saved);
     CarConfigRecord backup = {};
     if (!BackupRecordFor(current, GetExtraSwitch(package.carConfig), pending ? &saved : nullptr,
                          backup)) {
@@ -196,6 +182,25 @@ void PlanRecord(const PackageReading& package, const GameFiles& game, const Reco
 }
 
 } // namespace
+
+bool ReadSavedRecord(const std::string& path, CarConfigRecord& saved)
+{
+    Bytes bytes;
+    if (ReadWholeFile(path, kCarConfigRecordSize, bytes) != Reading::Read ||
+        bytes.size() != kCarConfigRecordSize)
+        return false;
+    std::copy(bytes.begin(), bytes.end(), RecordBytes(saved));
+    return true;
+}
+
+bool ReadGameRecord(const std::string& path, const RecordPlace& place, CarConfigRecord& record)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    const bool read = file != nullptr && ReadRecordBlocks(file, place, record, kAllRecordBlocks);
+    if (file != nullptr)
+        std::fclose(file);
+    return read;
+}
 
 bool InstallPending(const std::string& carFolder)
 {

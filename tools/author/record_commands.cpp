@@ -126,25 +126,13 @@ bool TakeFlag(Arguments& arguments, const std::string& flag)
     return false;
 }
 
-bool ReadGameRecord(const std::string& path, const RecordPlace& place, CarConfigRecord& record)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    const bool read = file != nullptr && ReadRecordBlocks(file, place, record, kAllRecordBlocks);
-    if (file != nullptr)
-        std::fclose(file);
-    return read;
-}
-
 // The record that Restore original would put back: the blocks that the uninstall backup holds,
 // over the game's record.
 bool ReadOriginalRecord(const std::string& uninstall, CarConfigRecord& record)
 {
-    Bytes saved;
-    if (ReadWholeFile(uninstall, kCarConfigRecordSize, saved) != Reading::Read ||
-        saved.size() != kCarConfigRecordSize)
-        return false;
     CarConfigRecord original = {};
-    std::copy(saved.begin(), saved.end(), RecordBytes(original));
+    if (!ReadSavedRecord(uninstall, original))
+        return false;
     for (std::size_t i = 0; i < BlocksHeldBy(original); ++i)
         std::copy(RecordBytes(original) + kRecordBlocks[i].recordOffset,
                   RecordBytes(original) + kRecordBlocks[i].recordOffset + kRecordBlocks[i].length,

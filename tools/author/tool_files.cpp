@@ -108,13 +108,10 @@ FileFacts FactsOf(const std::string& path)
 
 namespace {
 
-// Up to `largest` bytes from the start of the file, or TooLarge when `whole` and it holds
-// more. The open file is checked again: the name may have changed hands since it was looked at.
-Reading ReadRegularFile(const std::string& path, std::uint64_t largest, bool whole, Bytes& bytes)
+// ReadRegularFile's read. The open file is checked again: the name may have changed hands
+// since it was looked at.
+Reading OpenAndRead(const std::string& path, std::uint64_t largest, bool whole, Bytes& bytes)
 {
-    const FileKind kind = FactsOf(path).kind;
-    if (kind != FileKind::Regular)
-        return kind == FileKind::Missing ? Reading::Failed : Reading::NotRegular;
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -182,14 +179,11 @@ FileFacts FactsOf(const std::string& path)
 
 namespace {
 
-// Up to `largest` bytes from the start of the file, or TooLarge when `whole` and it holds
-// more. Opened without waiting, and checked again once open: the name may have changed hands
-// since it was looked at, to a FIFO that would keep the open waiting for a writer.
-Reading ReadRegularFile(const std::string& path, std::uint64_t largest, bool whole, Bytes& bytes)
+// ReadRegularFile's read. Opened without waiting, and checked again once open: the name may
+// have changed hands since it was looked at, to a FIFO that would keep the open waiting for a
+// writer.
+Reading OpenAndRead(const std::string& path, std::uint64_t largest, bool whole, Bytes& bytes)
 {
-    const FileKind kind = FactsOf(path).kind;
-    if (kind != FileKind::Regular)
-        return kind == FileKind::Missing ? Reading::Failed : Reading::NotRegular;
     const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK);
     if (file < 0)
         return Reading::Failed;
@@ -232,6 +226,20 @@ bool NameTaken(const std::string& path)
 bool CanRead(const std::string& path) { return IsPlainFile(path) && OpensAs(path, "rb"); }
 
 bool IsPlainFile(const std::string& path) { return FactsOf(path).kind == FileKind::Regular; }
+
+namespace {
+
+// Up to `largest` bytes from the start of a regular file, or TooLarge when `whole` and it
+// holds more.
+Reading ReadRegularFile(const std::string& path, std::uint64_t largest, bool whole, Bytes& bytes)
+{
+    const FileKind kind = FactsOf(path).kind;
+    if (kind != FileKind::Regular)
+        return kind == FileKind::Missing ? Reading::Failed : Reading::NotRegular;
+    return OpenAndRead(path, largest, whole, bytes);
+}
+
+} // namespace
 
 Reading ReadWholeFile(const std::string& path, std::uint64_t largest, Bytes& bytes)
 {
