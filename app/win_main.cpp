@@ -7,14 +7,11 @@
 
 #include <clocale>
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
-{
-    std::setlocale(LC_ALL, "");
-    InitCommonControls();
-    // The shell's folder dialog, which Install and Restore original open, needs COM on this
-    // thread, apartment-threaded.
-    const bool comInitialised = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+namespace {
 
+// The main window, start-up from the mod package and the message loop; the exit code.
+int RunSetup(HINSTANCE instance, int showCommand)
+{
     HWND mainWindow = CreateMainWindow(instance, static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
     if (mainWindow == nullptr)
         return 0;
@@ -28,7 +25,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
+    return static_cast<int>(message.wParam);
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
+{
+    std::setlocale(LC_ALL, "");
+    InitCommonControls();
+    // The shell's folder dialog, which Install and Restore original open, needs COM on this
+    // thread, apartment-threaded. It is released on every way out, a refused start included.
+    const bool comInitialised = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    const int exitCode = RunSetup(instance, showCommand);
     if (comInitialised)
         CoUninitialize();
-    return static_cast<int>(message.wParam);
+    return exitCode;
 }

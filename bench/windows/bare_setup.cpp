@@ -10,7 +10,7 @@
 #include "config/car_config_record.h"
 #include "config/little_endian.h"
 #include "gamedata/car_record_file.h"
-#include "installer/car_folder.h"
+#include "installer/install_rules.h"
 
 #include <windows.h>
 

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kInstall = 200;
-constexpr int kRestore = 201;
 constexpr std::size_t kAssetSize = 64u << 20;
 constexpr int kTrials = 20;
 

@@ -1,6 +1,7 @@
 #include "tests/app/setup_driver.h"
 
 #include <commctrl.h>
+#include <gtest/gtest.h>
 #include <shlobj.h>
 
 #include <cstdint>
@@ -137,6 +138,35 @@ HWND WaitForWindow(const SetupProcess& process, const char* className, DWORD tim
 HWND WaitForMainWindow(const SetupProcess& process)
 {
     return WaitForWindow(process, "TarvexBV", kStartTimeout);
+}
+
+RunningSetup::RunningSetup(const std::string& executable) : process(executable)
+{
+    EXPECT_TRUE(process.Started()) << "cannot start " << executable;
+    if (process.Started())
+        mainWindow = WaitForMainWindow(process);
+    EXPECT_NE(mainWindow, nullptr) << "no main window";
+}
+
+SeenDialog RunningSetup::AnswerNextDialog(int answer)
+{
+    HWND dialog = WaitForDialog(process);
+    if (dialog == nullptr) {
+        ADD_FAILURE() << "no dialog appeared";
+        return SeenDialog();
+    }
+    SeenDialog seen = DescribeDialog(dialog);
+    EXPECT_TRUE(AnswerDialog(dialog, answer)) << "the dialog did not close";
+    return seen;
+}
+
+long RunningSetup::CloseAndWait()
+{
+    PostMessageA(mainWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
+    DWORD exitCode = 0;
+    if (!process.WaitForExit(kExitTimeout, exitCode))
+        return -1;
+    return static_cast<long>(exitCode);
 }
 
 HWND WaitForDialog(const SetupProcess& process, DWORD timeout)

@@ -10,6 +10,13 @@
 
 // Drives a real setup.exe from outside, as a user would: through its windows only.
 
+// The main window's controls.
+constexpr int kInstall = 200;
+constexpr int kRestore = 201;
+constexpr int kReadme = 202;
+constexpr int kSummary = 203;
+constexpr int kAbout = 204;
+
 // Bounds of every wait. A start under Wine takes one to three seconds, and several times that
 // on a machine busy with other work.
 constexpr DWORD kStartTimeout = 30000;
@@ -46,6 +53,24 @@ private:
     PROCESS_INFORMATION info_ = {};
     HANDLE job_ = nullptr; // holds the process and its children; closing it ends them
 };
+
+// setup.exe started, with its main window found and start-up finished; a start that gives no
+// main window fails the test.
+struct RunningSetup {
+    explicit RunningSetup(const std::string& executable);
+
+    HWND Control(int id) const { return GetDlgItem(mainWindow, id); }
+    // Waits for the next dialog, describes it and closes it with `answer`.
+    SeenDialog AnswerNextDialog(int answer = IDOK);
+    // Closes the window as its close box does; the exit code, or -1 when it did not end.
+    long CloseAndWait();
+
+    SetupProcess process;
+    HWND mainWindow = nullptr;
+};
+
+// Stops the test when start-up did not give a main window.
+#define ASSERT_RUNNING(setup) ASSERT_NE((setup).mainWindow, nullptr)
 
 // The visible top-level window of this class that belongs to the process, or null.
 HWND FindVisibleWindow(const SetupProcess& process, const char* className);

@@ -11,12 +11,6 @@
 
 namespace {
 
-constexpr int kInstall = 200;
-constexpr int kRestore = 201;
-constexpr int kReadme = 202;
-constexpr int kSummary = 203;
-constexpr int kAbout = 204;
-
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kButtonFace = RGB(40, 40, 160);
@@ -26,48 +20,6 @@ constexpr char kAboutText[] = "Tarvex:Drovan Car Setup\r\n"
                               "author: kelvrin\r\n"
                               "email: kelvrin@example.com\r\n"
                               "www: http://www.example.com/";
-
-// setup.exe started from a fixture, with its main window found and start-up finished.
-struct RunningSetup {
-    explicit RunningSetup(const SetupFixture& fixture) : process(fixture.executable)
-    {
-        EXPECT_TRUE(process.Started()) << "cannot start " << fixture.executable;
-        if (process.Started())
-            mainWindow = WaitForMainWindow(process);
-        EXPECT_NE(mainWindow, nullptr) << "no main window";
-    }
-
-    HWND Control(int id) const { return GetDlgItem(mainWindow, id); }
-
-    // Waits for the next dialog, describes it and closes it with `answer`.
-    SeenDialog AnswerNextDialog(int answer = IDOK)
-    {
-        HWND dialog = WaitForDialog(process);
-        if (dialog == nullptr) {
-            ADD_FAILURE() << "no dialog appeared";
-            return SeenDialog();
-        }
-        SeenDialog seen = DescribeDialog(dialog);
-        EXPECT_TRUE(AnswerDialog(dialog, answer)) << "the dialog did not close";
-        return seen;
-    }
-
-    // Closes the window as its close box does; the exit code, or -1 when it did not end.
-    long CloseAndWait()
-    {
-        PostMessageA(mainWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
-        DWORD exitCode = 0;
-        if (!process.WaitForExit(kExitTimeout, exitCode))
-            return -1;
-        return static_cast<long>(exitCode);
-    }
-
-    SetupProcess process;
-    HWND mainWindow = nullptr;
-};
-
-// Stops the test when start-up did not give a main window.
-#define ASSERT_RUNNING(setup) ASSERT_NE((setup).mainWindow, nullptr)
 
 // The car's files as the fixture made them, and no backups of its assets beside them.
 void ExpectTheCarsOwnFiles(const SetupFixture& fixture)
@@ -93,7 +45,7 @@ std::string Rgb(COLORREF colour)
 TEST(SetupWindow, StartsWithTheSummaryOfTheMod)
 {
     const SetupFixture fixture = MakeSetupFixture("summary", FixtureModIni());
-    RunningSetup setup(fixture);
+    RunningSetup setup(fixture.executable);
     ASSERT_RUNNING(setup);
     ASSERT_TRUE(WaitUntilIdle(setup.mainWindow)) << "the message loop does not run";
 
@@ -105,7 +57,7 @@ TEST(SetupWindow, StartsWithTheSummaryOfTheMod)
 TEST(SetupWindow, MainWindowHasItsClassTitlePlaceAndControls)
 {
     const SetupFixture fixture = MakeSetupFixture("layout", FixtureModIni());
-    RunningSetup setup(fixture);
+    RunningSetup setup(fixture.executable);
     ASSERT_RUNNING(setup);
     ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
     HWND window = setup.mainWindow;
@@ -202,7 +154,7 @@ TEST(SetupWindow, RefusedStartShowsTheReasonOverTheWindowAndEnds)
         SCOPED_TRACE(c.name);
         const SetupFixture fixture = MakeSetupFixture(c.name, FixtureModIni());
         c.spoil(fixture);
-        RunningSetup setup(fixture);
+        RunningSetup setup(fixture.executable);
         ASSERT_RUNNING(setup);
 
         HWND box = WaitForDialog(setup.process);
@@ -223,7 +175,7 @@ TEST(SetupWindow, RefusedStartShowsTheReasonOverTheWindowAndEnds)
 TEST(SetupWindow, InstallThroughTheFolderDialogThenRestoreWithoutIt)
 {
     const SetupFixture fixture = MakeSetupFixture("install_restore", FixtureModIni());
-    RunningSetup setup(fixture);
+    RunningSetup setup(fixture.executable);
     ASSERT_RUNNING(setup);
     ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
 
@@ -262,7 +214,7 @@ TEST(SetupWindow, InstallThroughTheFolderDialogThenRestoreWithoutIt)
 TEST(SetupWindow, CancelledFolderDialogChangesNothingAndRestoreAsksAgain)
 {
     const SetupFixture fixture = MakeSetupFixture("cancel", FixtureModIni());
-    RunningSetup setup(fixture);
+    RunningSetup setup(fixture.executable);
     ASSERT_RUNNING(setup);
     ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
 
@@ -281,7 +233,7 @@ TEST(SetupWindow, CancelledFolderDialogChangesNothingAndRestoreAsksAgain)
 TEST(SetupWindow, AboutShowsFourLinesWithTheCaptionAbout)
 {
     const SetupFixture fixture = MakeSetupFixture("about", FixtureModIni());
-    RunningSetup setup(fixture);
+    RunningSetup setup(fixture.executable);
     ASSERT_RUNNING(setup);
     ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
 
@@ -294,7 +246,7 @@ TEST(SetupWindow, AboutShowsFourLinesWithTheCaptionAbout)
 TEST(SetupWindow, ClosingTheWindowEndsTheProcessWithExitCodeZero)
 {
     const SetupFixture fixture = MakeSetupFixture("close", FixtureModIni());
-    RunningSetup setup(fixture);
+    RunningSetup setup(fixture.executable);
     ASSERT_RUNNING(setup);
     ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
 
@@ -305,7 +257,7 @@ TEST(SetupWindow, ClosingTheWindowEndsTheProcessWithExitCodeZero)
 TEST(SetupWindow, CommandsFromTheSummaryBoxAndUnknownIdsDoNothing)
 {
     const SetupFixture fixture = MakeSetupFixture("commands", FixtureModIni());
-    RunningSetup setup(fixture);
+    RunningSetup setup(fixture.executable);
     ASSERT_RUNNING(setup);
     ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
     const std::string summary = TextOf(setup.Control(kSummary));
@@ -339,7 +291,7 @@ TEST(SetupWindow, CommandsFromTheSummaryBoxAndUnknownIdsDoNothing)
 TEST(SetupWindow, ReadmeOpensTheModsReadme)
 {
     const SetupFixture fixture = MakeSetupFixture("readme", FixtureModIni());
-    RunningSetup setup(fixture);
+    RunningSetup setup(fixture.executable);
     ASSERT_RUNNING(setup);
     ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
 
@@ -388,7 +340,7 @@ void ExpectPainted(const ClientImage& image, const std::vector<WantedPixel>& wan
 TEST(SetupWindow, PaintsThePreviewPictureAndTheButtons)
 {
     const SetupFixture fixture = MakeSetupFixture("paint", FixtureModIni());
-    RunningSetup setup(fixture);
+    RunningSetup setup(fixture.executable);
     ASSERT_RUNNING(setup);
     ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
     const RECT install = Area(5, 5, 140, 30);
@@ -423,7 +375,7 @@ TEST(SetupWindow, PaintsAPlainBackgroundWhenThePictureIsNoBitmap)
 {
     const SetupFixture fixture = MakeSetupFixture("no_picture", FixtureModIni());
     WriteFileText(fixture.modFolder + "VIEW.BMP", "not a picture");
-    RunningSetup setup(fixture);
+    RunningSetup setup(fixture.executable);
     ASSERT_RUNNING(setup);
     ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
     RECT client = {};

@@ -9,8 +9,8 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
     // A window, never shown: the desktop is made for it and stays while it is there.
-    CreateWindowExA(0, "STATIC", "session keeper", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                    instance, nullptr);
+    CreateWindowExA(0, "STATIC", "session keeper", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, instance,
+                    nullptr);
     CloseHandle(CreateFileA(commandLine, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     MSG message;

@@ -72,11 +72,11 @@ std::string Quoted(const std::string& argument)
 
 #ifdef _WIN32
 
-ToolRun RunTool(const std::vector<std::string>& arguments)
+ToolRun RunToolBuild(const std::string& tool, const std::vector<std::string>& arguments)
 {
     static int runs = 0;
     const std::string folder = MakeScratchFolder("tool-output-" + std::to_string(++runs));
-    std::string command = Quoted(WindowsPathOf(CARSETUP_TOOL));
+    std::string command = Quoted(WindowsPathOf(tool));
     for (const std::string& argument : arguments)
         command += " " + Quoted(argument);
     HANDLE out = OutputFile(folder + "out.txt");
@@ -113,11 +113,11 @@ std::string ToolScratch(const std::string& name) { return MakeScratchFolder(name
 
 #else
 
-ToolRun RunTool(const std::vector<std::string>& arguments)
+ToolRun RunToolBuild(const std::string& tool, const std::vector<std::string>& arguments)
 {
     // Tests run side by side, each in a process of its own.
     const std::string folder = ToolScratch("tool-output-" + std::to_string(getpid()));
-    std::string command = "timeout 30 " + Quoted(CARSETUP_TOOL);
+    std::string command = "timeout 30 " + Quoted(tool);
     for (const std::string& argument : arguments)
         command += " " + Quoted(argument);
     command += " >" + Quoted(folder + "out.txt") + " 2>" + Quoted(folder + "err.txt");
@@ -129,11 +129,9 @@ ToolRun RunTool(const std::vector<std::string>& arguments)
     return run;
 }
 
-// In the build folder rather than the shared /tmp, where the tests of another checkout on the
-// same machine would use the same names at the same time.
 std::string ToolScratch(const std::string& name)
 {
-    const std::string folder = std::string(TOOL_SCRATCH) + name + "/";
+    const std::string folder = ::testing::TempDir() + "carsetup-tool-tests/" + name + "/";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
@@ -231,3 +229,8 @@ std::string ModIni(const std::string& car, const std::string& settings)
 }
 
 Bytes ModRecord() { return Join({RandomBytes(76, 5), Bytes(8, 0)}); }
+
+ToolRun RunTool(const std::vector<std::string>& arguments)
+{
+    return RunToolBuild(CARSETUP_TOOL, arguments);
+}

@@ -23,6 +23,8 @@ struct ToolRun {
     std::string err;
 };
 ToolRun RunTool(const std::vector<std::string>& arguments);
+// The same with another build of the tool, its path as the build machine writes it.
+ToolRun RunToolBuild(const std::string& tool, const std::vector<std::string>& arguments);
 
 // The lines, each ended by "\n", as the tool writes them.
 std::string Lines(const std::vector<std::string>& lines);
