@@ -115,6 +115,17 @@ TEST(BoundedInput, CheckAndExtractRefuseHugeAndEndlessFilesOfAPackageOrAGame)
                                " bytes, and the tool reads settings files of up to 1048576 bytes "
                                "(the section info takes about one)\n");
 
+    // A picture in a file too large to map: the headers are all that is read.
+    const std::string view = MakePackage(folder + "VIEW" + kSep, ModIni("MURCIELAGO"), ModRecord());
+    HugeFile(view + "VIEW.BMP", SolidBitmap(514, 285, 1, 2, 3), kHuge);
+    const ToolRun picture = RunTool({"check", view});
+    EXPECT_EQ(picture.status, 0);
+    EXPECT_EQ(picture.err, view + "VIEW.BMP: warning: no bitmap that Windows loads: it has " +
+                                   std::to_string(kHuge) +
+                                   " bytes, and LoadImageA maps the whole file into the memory "
+                                   "of setup.exe, a 32-bit program; setup.exe then paints a plain "
+                                   "dark grey window\n");
+
     const GameFixture game = MakeGame(folder + "Game" + kSep, "MURCIELAGO");
 #ifndef _WIN32
     std::filesystem::remove(game.globalMemoryFile);

@@ -117,6 +117,11 @@ std::vector<Package> Packages()
              }},
             {"a_preview_that_is_no_bitmap",
              [](const SetupFixture& f) { WriteFileText(f.modFolder + "VIEW.BMP", "no picture"); }},
+            // Sparse: the picture and then nothing on the disk, up to the size.
+            {"a_preview_in_a_file_of_1_GiB",
+             [](const SetupFixture& f) { SetFileLength(f.modFolder + "VIEW.BMP", 1LL << 30); }},
+            {"a_preview_in_a_file_of_2_GiB",
+             [](const SetupFixture& f) { SetFileLength(f.modFolder + "VIEW.BMP", 2LL << 30); }},
     };
     for (const BitmapForm& form : BitmapForms()) {
         std::string name = std::string("a_preview_of_") + form.what;

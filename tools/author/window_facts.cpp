@@ -110,11 +110,12 @@ BitmapFacts InspectBitmap(const Bytes& file, std::uint64_t fileSize)
         return Refused("its pixels run past the end of the file (" + std::to_string(needed) +
                                " bytes needed, " + std::to_string(fileSize) + " there)",
                        PreviewShows::Varies);
-    if (fileSize > kLargestPreviewMapped)
+    if (fileSize > kLargestPreviewShown)
         return Refused("it has " + std::to_string(fileSize) +
                                " bytes, and LoadImageA maps the whole file into the memory of "
                                "setup.exe, a 32-bit program",
-                       PreviewShows::Varies);
+                       fileSize >= kSmallestPreviewRefused ? PreviewShows::Plain
+                                                           : PreviewShows::Varies);
     const PreviewShows shows = height < 0 ? PreviewShows::Black : PreviewShows::Picture;
     return BitmapFacts{std::string(), shows, static_cast<int>(width), static_cast<int>(rows)};
 }

@@ -45,8 +45,8 @@ std::vector<std::string> SummaryBoxLines(const std::string& summary);
 //  - Black: a black window: a bitmap whose rows run from the top (a negative height), one
 //    that holds a JPEG or PNG image, or one whose header Windows refuses;
 //  - Plain: no bitmap loads, and the window is a plain dark grey;
-//  - Varies: Wine shows a file cut short in part or black; too large a file, Windows may fail
-//    to map.
+//  - Varies: Wine shows a file cut short in part or black; a file between the sizes below it
+//    may fail to map.
 enum class PreviewShows { Picture, Black, Plain, Varies };
 
 // A bitmap file as the program loads it (LoadImageA from the file): what every Windows makes
@@ -62,6 +62,8 @@ struct BitmapFacts {
 // The bitmap's facts come from its headers, within its first kBitmapHeadRead bytes, and the
 // file's size.
 constexpr std::size_t kBitmapHeadRead = 64 * 1024;
-// A file larger than this Windows may fail to map into the memory of a 32-bit program.
-constexpr std::uint64_t kLargestPreviewMapped = 256u << 20;
+// LoadImageA maps the whole file into the memory of setup.exe, a 32-bit program. Under Wine a
+// picture in a file of 1 GiB showed, one in a file of 2 GiB did not load.
+constexpr std::uint64_t kLargestPreviewShown = 1ull << 30;
+constexpr std::uint64_t kSmallestPreviewRefused = 2ull << 30;
 BitmapFacts InspectBitmap(const Bytes& head, std::uint64_t fileSize);
