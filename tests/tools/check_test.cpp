@@ -220,6 +220,11 @@ std::vector<GameCase> GameCases()
         {"a folder where the copy is staged", "MURCIELAGO", folder("TEXTURES.BIN.NEW"),
          {"{car}TEXTURES.BIN.NEW: error: Installation failed. Cannot copy from: {mod}TEXTURES.BIN "
           "to: {car}TEXTURES.BIN"}},
+        {"an uninstall backup that is no whole record", "MURCIELAGO",
+         [](const GameFixture& g) { PutFile(g.carFolder + "CARSETUP_UNINSTALL", PatternBytes(50, 1)); },
+         {"{car}CARSETUP_UNINSTALL: error: Installation failed. A file that this program did not make "
+          "has a name it needs: {car}CARSETUP_UNINSTALL",
+          "    Move it elsewhere and try again."}},
         {"a file of the player's where a file is set aside", "MURCIELAGO",
          [](const GameFixture& g) { PutFile(g.carFolder + "TEXTURES.BIN.OLD", PatternBytes(10, 1)); },
          {"{car}TEXTURES.BIN.OLD: error: Installation failed. A file that this program did not make "
