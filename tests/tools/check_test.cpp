@@ -232,6 +232,19 @@ std::vector<GameCase> GameCases()
           "    Move it elsewhere and try again."}},
     };
     // clang-format on
+#ifndef _WIN32
+    // Under Wine a Unix link to a file looks like a plain file to the Windows build of the tool;
+    // setup.exe itself sees it through the file's final path.
+    cases.push_back({"a car file that is a link",
+                     "MURCIELAGO",
+                     [](const GameFixture& g) {
+                         const std::string car = g.carFolder + "GEOMETRY.BIN";
+                         std::filesystem::rename(car, car + ".elsewhere");
+                         std::filesystem::create_symlink(car + ".elsewhere", car);
+                     },
+                     {"{car}GEOMETRY.BIN: error: File is a link: {car}GEOMETRY.BIN",
+                      "    This program does not move or write the file that a link points to."}});
+#endif
 #ifdef _WIN32
     // Only an ordinary user, as the Windows tier runs, is refused a read-only file.
     cases.push_back({"a read-only global memory file",

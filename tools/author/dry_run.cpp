@@ -131,6 +131,14 @@ void CheckOwnNames(const PackageReading& package, const GameFiles& game, Finding
         ReportError(findings, game.uninstall, NotOwnFileText(game.uninstall));
         return;
     }
+    // Install never moves or writes the file that a link points to.
+    const std::vector<std::string> inUse =
+            PathsInUse({game.global, game.carFolder, game.uninstall});
+    for (auto path = inUse.begin() + 1; path != inUse.end(); ++path)
+        if (IsLinkPath(*path)) {
+            ReportError(findings, *path, LinkText(*path));
+            return;
+        }
     if (WorkRecordThere(game))
         return;
     std::vector<std::string> paths = {WorkRecordPathOf(game.carFolder)};
