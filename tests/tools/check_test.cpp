@@ -252,8 +252,31 @@ std::vector<GameCase> GameCases()
         {"a folder where the copy is staged", "MURCIELAGO", folder("TEXTURES.BIN.NEW"),
          {"{car}TEXTURES.BIN.NEW: error: Installation failed. Cannot copy from: {mod}TEXTURES.BIN "
           "to: {car}TEXTURES.BIN"}},
+        {"an uninstall backup that is no whole record", "MURCIELAGO",
+         [](const GameFixture& g) { PutFile(g.carFolder + "CARSETUP_UNINSTALL", PatternBytes(50, 1)); },
+         {"{car}CARSETUP_UNINSTALL: error: Installation failed. A file that this program did not make "
+          "has a name it needs: {car}CARSETUP_UNINSTALL",
+          "    Move it elsewhere and try again."}},
+        {"a file of the player's where a file is set aside", "MURCIELAGO",
+         [](const GameFixture& g) { PutFile(g.carFolder + "TEXTURES.BIN.OLD", PatternBytes(10, 1)); },
+         {"{car}TEXTURES.BIN.OLD: error: Installation failed. A file that this program did not make "
+          "has a name it needs: {car}TEXTURES.BIN.OLD",
+          "    Move it elsewhere and try again."}},
     };
     // clang-format on
+#ifndef _WIN32
+    // Under Wine a Unix link to a file looks like a plain file to the Windows build of the tool;
+    // setup.exe itself sees it through the file's final path.
+    cases.push_back({"a car file that is a link",
+                     "MURCIELAGO",
+                     [](const GameFixture& g) {
+                         const std::string car = g.carFolder + "GEOMETRY.BIN";
+                         std::filesystem::rename(car, car + ".elsewhere");
+                         std::filesystem::create_symlink(car + ".elsewhere", car);
+                     },
+                     {"{car}GEOMETRY.BIN: error: File is a link: {car}GEOMETRY.BIN",
+                      "    This program does not move or write the file that a link points to."}});
+#endif
 #ifdef _WIN32
     // Only an ordinary user, as the Windows tier runs, is refused a read-only file.
     cases.push_back({"a read-only global memory file",
@@ -384,34 +407,39 @@ TEST(CarsetupToolCheck, DryRunKeepsWhatAnInstallNotRestoredLeft)
     const GameFixture game = MakeGame(root + "game" + kSep, "MURCIELAGO");
     const std::string car = game.carFolder;
     // An earlier install: its backups and its saved record, with leftovers of an interrupted
-    // command beside them.
+    // install and its work record beside them.
+    const Bytes saved = WithSwitch(PatternBytes(84, 3), 0);
+    PutFile(car + "CARSETUP_INSTALLING", WorkRecordBytes());
     PutFile(car + "GEOMETRY.BIN.BAK", PatternBytes(10, 1));
     PutFile(car + "TEXTURES.BIN.BAK", PatternBytes(10, 2));
-    PutFile(car + "CARSETUP_UNINSTALL", WithSwitch(PatternBytes(84, 3), 0));
+    PutFile(car + "CARSETUP_UNINSTALL", saved);
     PutFile(car + "GEOMETRY.BIN.NEW", PatternBytes(10, 4));
     PutFile(car + "TEXTURES.BIN.OLD", PatternBytes(10, 5));
-    // A mod whose record is the game's, and which writes the base block only.
+    // A mod whose base block is the game's, and which writes the base block only: the car's own
+    // extra blocks, which the saved record holds, come back beside it.
     MakePackage(mod, ModIni("MURCIELAGO"), WithSwitch(GameRecord(game), -1));
+    std::vector<std::string> expected = {
+            game.folder + ": Install would, changing nothing now:",
+            "  remove   " + car + "GEOMETRY.BIN.NEW (left by an interrupted command)",
+            "  remove   " + car + "TEXTURES.BIN.OLD (left by an interrupted command)",
+            "  remove   " + car + "CARSETUP_INSTALLING (left by an interrupted command)",
+            "  keep     " + car + "GEOMETRY.BIN.BAK (the backup of an install not yet restored)",
+            "  copy     " + mod + "GEOMETRY.BIN to " + car + "GEOMETRY.BIN",
+            "  keep     " + car + "TEXTURES.BIN.BAK (the backup of an install not yet restored)",
+            "  copy     " + mod + "TEXTURES.BIN to " + car + "TEXTURES.BIN",
+            "  keep     " + car +
+                    "CARSETUP_UNINSTALL (the car's record from before an install not yet "
+                    "restored)"};
+    for (const auto& change : {ChangeLines(game, saved, "extraBlockA", 64, 296, 0, 6),
+                               ChangeLines(game, saved, "extraBlockB", 70, 310, 0, 6)})
+        expected.insert(expected.end(), change.begin(), change.end());
+    expected.push_back("0 errors, 0 warnings");
+
     const ToolRun run = RunTool({"check", mod, game.folder});
     EXPECT_EQ(run.status, 0);
     const std::size_t plan = run.out.find(game.folder + ": Install would");
     ASSERT_NE(plan, std::string::npos) << run.out;
-    EXPECT_EQ(run.out.substr(plan),
-              Lines({game.folder + ": Install would, changing nothing now:",
-                     "  remove   " + car + "GEOMETRY.BIN.NEW (left by an interrupted command)",
-                     "  remove   " + car + "TEXTURES.BIN.OLD (left by an interrupted command)",
-                     "  keep     " + car +
-                             "GEOMETRY.BIN.BAK (the backup of an install not yet restored)",
-                     "  copy     " + mod + "GEOMETRY.BIN to " + car + "GEOMETRY.BIN",
-                     "  keep     " + car +
-                             "TEXTURES.BIN.BAK (the backup of an install not yet restored)",
-                     "  copy     " + mod + "TEXTURES.BIN to " + car + "TEXTURES.BIN",
-                     "  keep     " + car +
-                             "CARSETUP_UNINSTALL (the car's record from before an install not yet "
-                             "restored)",
-                     "  leave    " + game.globalMemoryFile +
-                             " as it is: the car's record already holds the mod's",
-                     "0 errors, 0 warnings"}));
+    EXPECT_EQ(run.out.substr(plan), Lines(expected));
 }
 
 TEST(CarsetupToolCheck, DryRunOfAModWithoutConfigurationLeavesTheRecordAlone)

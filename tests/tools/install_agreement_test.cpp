@@ -149,10 +149,23 @@ public:
         InstallNow();
         UseConfiguration(MakeDrovanFile(WithSwitch(RandomBytes(84, 6), 0)));
     }
+    void BaseBlockOnlyOverAnInstall()
+    {
+        UseConfiguration(MakeDrovanFile(WithSwitch(RandomBytes(84, 9), 0)));
+        InstallNow();
+        UseConfiguration(MakeDrovanFile(WithSwitch(RandomBytes(84, 10), -1)));
+    }
+    void NoConfigurationOverAnInstall()
+    {
+        UseConfiguration(MakeDrovanFile(RandomBytes(84, 11)));
+        InstallNow();
+        UseNoConfiguration();
+    }
     void Leftovers()
     {
         UseConfiguration(MakeDrovanFile(RandomBytes(84, 7)));
         InstallNow();
+        WriteFileBytes(game.carFolder + "CARSETUP_INSTALLING", WorkRecordBytes());
         WriteFileBytes(Path(kGeometry) + ".NEW", PatternBytes(10, 1));
         WriteFileBytes(Path(kTextures) + ".OLD", PatternBytes(10, 2));
         ASSERT_TRUE(MoveFileA(Path(kUninstallBackup).c_str(),
@@ -264,6 +277,10 @@ TEST_F(ToolAndInstall, TheDryRunListsWhatInstallChangesByteForByte)
              &ToolAndInstall::BaseBlockOnly},
             {"a second install over one not restored", &ToolAndInstall::SecondInstall},
             {"a mod without configuration", &ToolAndInstall::UseNoConfiguration},
+            {"a mod that writes the base block only over one not restored",
+             &ToolAndInstall::BaseBlockOnlyOverAnInstall},
+            {"a mod without configuration over one not restored",
+             &ToolAndInstall::NoConfigurationOverAnInstall},
             {"leftovers of an interrupted command", &ToolAndInstall::Leftovers},
             {"a record that the game already holds", &ToolAndInstall::RecordAlreadyThere},
     };

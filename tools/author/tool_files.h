@@ -43,6 +43,8 @@ bool IsPlainFile(const std::string& path);
 // True when the regular file opens for reading.
 bool CanRead(const std::string& path);
 bool NameTaken(const std::string& path);
+// True when the path is a symbolic link (on Windows: a reparse point), which Install refuses.
+bool IsLinkPath(const std::string& path);
 
 // Reads a regular file of at most `largest` bytes whole: its size is checked before anything
 // is read, and no more than `largest` bytes are ever held, whatever the file.
