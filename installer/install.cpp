@@ -32,6 +32,8 @@ struct InstallPlan {
     CarConfigRecord currentRecord = {}; // all three blocks, as the game holds them now
     bool saveBackup = false;
     CarConfigRecord backup = {};
+    CarConfigRecord record = {}; // what the install writes into the game
+    std::size_t blocks = 0;      // of `record`; 0: the game's record stays as it is
 };
 
 void Tell(const std::string& text) { ShowMessage(modState.ownerWindow, text, ""); }
@@ -47,24 +49,41 @@ std::string CannotCopy(const char* name)
 // a copy onto it would fail.
 bool CanWriteFile(const std::string& path) { return OpensAs(path, "r+b"); }
 
-// The car's record as the game holds it now, and what the uninstall backup must hold.
+// The car's record as the game holds it now, what the uninstall backup must hold and what the
+// install writes. A mod without configuration writes the record only over an install not yet
+// restored that saved one.
 bool PlanRecord(InstallPlan& plan)
 {
+    CarConfigRecord saved = {};
+    const bool pending = InstallPending() && LoadUninstallBackup(saved);
+    if (!modState.hasConfig) {
+        if (!pending)
+            return true;
+        if (!CheckCarRecord(plan.place))
+            return false;
+    }
     if (!ReadCarRecord(plan.place, plan.currentRecord, kAllRecordBlocks)) {
         Tell(CannotReadRecordText(modState.globalMemoryFilePath));
         return false;
     }
-    plan.saveBackup = UninstallBackupFor(plan.currentRecord, plan.backup);
+    if (modState.hasConfig)
+        plan.saveBackup = BackupRecordFor(plan.currentRecord, GetExtraSwitch(modState.carConfig),
+                                          pending ? &saved : nullptr, plan.backup);
+    const CarConfigRecord* original = !pending ? nullptr : plan.saveBackup ? &plan.backup : &saved;
+    plan.blocks = RecordToInstall(modState.hasConfig ? &modState.carConfig : nullptr, original,
+                                  plan.record);
     return true;
 }
 
-// The one long step, made beside the car's files before any of them changes.
+// The one long step, made beside the car's files before any of them changes. Each copy is on
+// the disk before it takes the car file's name, so that the name never holds a file whose bytes
+// a power cut could take.
 bool StageModFiles()
 {
     for (const char* name : kAssetFiles) {
         const std::string staged = StagingPathOf(CarFilePath(name));
         if (!CopyFileTo(ModFilePath(name), staged, true) ||
-            GetFileLength(staged) != GetFileLength(ModFilePath(name))) {
+            GetFileLength(staged) != GetFileLength(ModFilePath(name)) || !FlushFile(staged)) {
             ClearLeftovers();
             Tell(CannotCopy(name));
             return false;
@@ -84,7 +103,8 @@ bool PlaceFile(const std::string& staged, const std::string& target, const std::
     } else {
         changes.files.push_back({target, std::string()});
     }
-    return MoveFileTo(staged, target, false);
+    // The new name on the disk before the next step relies on it.
+    return MoveFileTo(staged, target, false) && FlushFile(target);
 }
 
 // The first install keeps the car's own file as its backup; a later one sets the earlier
@@ -120,18 +140,19 @@ bool SaveUninstallBackup(const CarConfigRecord& backup, InstallChanges& changes)
 // The changing steps, each recorded as it is made. The failing step's message, or empty.
 std::string ApplyInstall(const InstallPlan& plan, InstallChanges& changes)
 {
+    // The saved record first: a backup of the car's files is then always beside the record
+    // that belongs to the same install.
+    if (plan.saveBackup && !SaveUninstallBackup(plan.backup, changes))
+        return "Failed to save data to file: " + modState.uninstallBackupPath;
     for (const char* name : kAssetFiles) {
         const std::string failure = ReplaceAssetFile(name, changes);
         if (!failure.empty())
             return failure;
     }
-    if (!modState.hasConfig)
+    if (plan.blocks == 0)
         return std::string();
-    if (plan.saveBackup && !SaveUninstallBackup(plan.backup, changes))
-        return "Failed to save data to file: " + modState.uninstallBackupPath;
     changes.recordWritten = true;
-    if (!WriteCarRecord(plan.place, modState.carConfig,
-                        BlocksForSwitch(GetExtraSwitch(modState.carConfig))))
+    if (!WriteCarRecord(plan.place, plan.record, plan.blocks))
         return "Installation failed. Cannot write car record to: " + modState.globalMemoryFilePath;
     return std::string();
 }
@@ -141,9 +162,7 @@ std::string ApplyInstall(const InstallPlan& plan, InstallChanges& changes)
 // its path (empty when everything is back).
 std::string UndoInstall(const InstallPlan& plan, const InstallChanges& changes)
 {
-    if (changes.recordWritten &&
-        !WriteCarRecord(plan.place, plan.currentRecord,
-                        BlocksForSwitch(GetExtraSwitch(modState.carConfig))))
+    if (changes.recordWritten && !WriteCarRecord(plan.place, plan.currentRecord, plan.blocks))
         return modState.globalMemoryFilePath;
     for (auto placed = changes.files.rbegin(); placed != changes.files.rend(); ++placed) {
         const bool back = placed->displaced.empty()
@@ -181,9 +200,26 @@ bool RequireCarFile(const char* name, GameCommand command)
 {
     const std::string path = CarFilePath(name);
     if (command == GameCommand::Restore && !IsFile(path) &&
-        (IsFile(BackupPathOf(path)) || IsFile(AsidePathOf(path))))
+        (IsFile(BackupPathOf(path)) || IsOwnLeftover(AsidePathOf(path))))
         return true;
     return RequireFile(path);
+}
+
+// Moving a link would move the file it points to, wherever that is. Install also needs the
+// names of its own files, and never takes one from a file of the player's; Restore makes none
+// of them and leaves such a file alone.
+bool CheckCarFolderFiles(GameCommand command)
+{
+    const std::string link = FindLink();
+    if (!link.empty()) {
+        Tell(LinkText(link));
+        return false;
+    }
+    const std::string players = command == GameCommand::Install ? FindPlayersFile() : "";
+    if (players.empty())
+        return true;
+    Tell(NotOwnFileText(players));
+    return false;
 }
 
 } // namespace
@@ -203,7 +239,13 @@ bool InstallMod()
     if (modState.hasConfig && !CheckCarRecord(plan.place))
         return false;
     ClearLeftovers();
-    if ((modState.hasConfig && !PlanRecord(plan)) || !StageModFiles())
+    if (!PlanRecord(plan))
+        return false;
+    if (!SaveWorkRecord()) {
+        Tell("Failed to save data to file: " + WorkRecordPathOf(modState.carFolderPath));
+        return false;
+    }
+    if (!StageModFiles())
         return false;
 
     InstallChanges changes;
@@ -242,5 +284,5 @@ bool CheckInstallTargets(GameCommand command)
     for (const char* name : kAssetFiles)
         if (!RequireCarFile(name, command))
             return false;
-    return CheckModPackage();
+    return CheckModPackage() && CheckCarFolderFiles(command);
 }

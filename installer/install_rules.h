@@ -19,6 +19,16 @@ std::string BackupPathOf(const std::string& path);
 // Where a file waits while another takes its name, until the command is whole.
 std::string AsidePathOf(const std::string& path);
 
+// The record that Install writes in the car's folder, flushed, before it makes any file of its
+// own there, and removes once it is whole. While it is there, a file under a name of
+// OwnFilePathsOf is the program's own, left by a command that was cut short; without it, such a
+// file is the player's, and the program never removes, moves or writes it.
+std::string WorkRecordPathOf(const std::string& carFolder);
+std::string WorkRecordText();
+// True for the record's bytes, whole or as a power cut may leave them: cut short, or with
+// zeros where its bytes did not reach the disk.
+bool IsWorkRecord(const std::string& bytes);
+
 // The game-side paths for a game folder (ending with `separator`) and a car.
 struct GamePaths {
     std::string globalMemoryFile; // gameFolder + "GLOBAL\GLOBALMEMORYFILE.BIN"
@@ -29,6 +39,9 @@ GamePaths GamePathsFor(const std::string& gameFolder, const std::string& car, ch
 
 // Every game-side path that Install and Restore original may open, write or rename.
 std::vector<std::string> PathsInUse(const GamePaths& paths);
+// The files that Install makes beside the car's files and removes once it is whole: the staged
+// copies and the files set aside.
+std::vector<std::string> OwnFilePathsOf(const GamePaths& paths);
 // The first of the paths that is longer than the program's file calls accept, or empty.
 std::string FindPathTooLong(const std::vector<std::string>& paths);
 
@@ -44,9 +57,21 @@ std::size_t BlocksHeldBy(const CarConfigRecord& saved);
 bool BackupRecordFor(const CarConfigRecord& current, std::int32_t modSwitch,
                      const CarConfigRecord* pending, CarConfigRecord& backup);
 
+// What an install writes into the game's record: `record` and the number of its blocks to
+// write (see BlocksForSwitch), 0 for none. `mod` is the mod's record, null for a mod without
+// configuration; `original` the car's record that the uninstall backup keeps for an install
+// not yet restored, null when there is none. Over such an install the car becomes what the mod
+// gives over the original car, not over the mod before it: a mod whose switch is -1 gives its
+// base block beside the car's own extra blocks, a mod without configuration the car's record.
+std::size_t RecordToInstall(const CarConfigRecord* mod, const CarConfigRecord* original,
+                            CarConfigRecord& record);
+
 // Install's words for what stops it.
 std::string CarFolderEmptyText();
 std::string PathTooLongText(const std::string& path);
 std::string CannotReadRecordText(const std::string& globalMemoryFile);
 std::string CannotCopyText(const std::string& source, const std::string& target);
 std::string CannotBackUpText(const std::string& target, const std::string& backup);
+// What Install and Restore original say of a file they must not work on.
+std::string NotOwnFileText(const std::string& path);
+std::string LinkText(const std::string& path);

@@ -1,5 +1,6 @@
 #include "package/file_helpers.h"
 
+#include <io.h>
 #include <shlobj.h>
 
 #include <cstdio>
@@ -23,6 +24,21 @@ bool FileHolds(const std::string& path, const std::uint8_t* data, std::size_t si
     const std::size_t got = std::fread(read, 1, sizeof read, file);
     std::fclose(file);
     return size <= kCarConfigRecordSize && got == size && std::memcmp(read, data, size) == 0;
+}
+
+// The path of the file or folder as the system finally reaches it, past every link; empty when
+// it does not open.
+std::string FinalPathOf(const std::string& path)
+{
+    HANDLE file =
+            CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::string();
+    char final[MAX_PATH * 2] = {};
+    const DWORD length = GetFinalPathNameByHandleA(file, final, sizeof final, FILE_NAME_NORMALIZED);
+    CloseHandle(file);
+    return length > 0 && length < sizeof final ? std::string(final, length) : std::string();
 }
 
 std::wstring Widen(const std::string& text)
@@ -71,6 +87,19 @@ bool PathExists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool IsLink(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('\\');
+    if (slash == std::string::npos)
+        return false;
+    const std::string reached = FinalPathOf(path);
+    const std::string folder = FinalPathOf(path.substr(0, slash));
+    if (reached.empty() || folder.empty())
+        return false;
+    const std::string expected = folder + "\\" + path.substr(slash + 1);
+    return lstrcmpiA(reached.c_str(), expected.c_str()) != 0;
+}
+
 std::int64_t GetFileLength(const std::string& path)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -106,13 +135,13 @@ bool SaveRecordFile(const std::string& path, const std::uint8_t* data)
     if (file == nullptr)
         return false;
     const bool written = std::fwrite(data, 1, kCarConfigRecordSize, file) == kCarConfigRecordSize;
-    const bool flushed = std::fflush(file) == 0;
+    const bool flushed = FlushStream(file);
     const bool closed = std::fclose(file) == 0;
     bool saved = written && flushed && closed && FileHolds(staged, data, kCarConfigRecordSize);
     if (saved) {
         // A read-only, hidden or system file left from before must not block the new one.
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        saved = MoveFileTo(staged, path, true);
+        saved = MoveFileTo(staged, path, true) && FlushFile(path);
     }
     if (!saved)
         RemoveFile(staged);
@@ -128,6 +157,31 @@ bool MoveFileTo(const std::string& source, const std::string& target, bool repla
 {
     return MoveFileExA(source.c_str(), target.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0) !=
            FALSE;
+}
+
+bool FlushFile(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const bool readOnly =
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    // Only a handle that may write can flush.
+    if (readOnly)
+        SetFileAttributesA(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool flushed = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file) != FALSE;
+    if (file != INVALID_HANDLE_VALUE)
+        flushed = CloseHandle(file) != FALSE && flushed;
+    if (readOnly)
+        SetFileAttributesA(path.c_str(), attributes);
+    return flushed;
+}
+
+bool FlushStream(std::FILE* file)
+{
+    // The C library's flush only hands its buffer to the system, which may keep it in memory.
+    return std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
 }
 
 bool RemoveFile(const std::string& path)

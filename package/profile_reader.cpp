@@ -1,6 +1,9 @@
 #include "package/profile_reader.h"
 
+#include <cstdint>
 #include <vector>
+
+#include "package/code_page_1252.h"
 
 namespace {
 
@@ -26,12 +29,76 @@ bool SameName(const std::string& a, const std::string& b)
     return SameNameAsWindows(CString(a), CString(b));
 }
 
-// The lines of the text, blanks around them dropped and empty ones left out. A UTF-8 byte
-// order mark in front of the first is not part of it.
-std::vector<std::string> Lines(const std::string& text)
+// The byte of code page 1252 for a character; "?" for one that it lacks. Its unassigned
+// bytes stand for the control characters of their numbers.
+char InCodePage1252(std::uint32_t code)
 {
-    const std::string bom = "\xEF\xBB\xBF";
-    std::size_t at = text.compare(0, bom.size(), bom) == 0 ? bom.size() : 0;
+    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF))
+        return static_cast<char>(code);
+    for (std::uint32_t i = 0; i < 32; ++i)
+        if (kCodePage1252High[i] == code || (kCodePage1252High[i] == 0xFFFD && code == 0x80 + i))
+            return static_cast<char>(0x80 + i);
+    return '?';
+}
+
+// UTF-16 from `at` on; a last odd byte is no character. A character beyond the 16 bits, as two
+// units of a surrogate pair, is one the code page lacks.
+std::string FromUtf16(const std::string& file, std::size_t at, bool bigEndian)
+{
+    std::string text;
+    for (; at + 1 < file.size(); at += 2) {
+        const std::uint32_t first = static_cast<unsigned char>(file[at]);
+        const std::uint32_t second = static_cast<unsigned char>(file[at + 1]);
+        const std::uint32_t unit = bigEndian ? first << 8 | second : second << 8 | first;
+        if (unit >= 0xDC00 && unit < 0xE000 && !text.empty() && text.back() == '?')
+            continue; // the second half of a pair
+        text += InCodePage1252(unit);
+    }
+    return text;
+}
+
+// UTF-8 from `at` on; a byte that begins no well-formed character stands for none the code
+// page has.
+std::string FromUtf8(const std::string& file, std::size_t at)
+{
+    std::string text;
+    while (at < file.size()) {
+        const std::uint32_t lead = static_cast<unsigned char>(file[at]);
+        const std::size_t length = lead < 0x80    ? 1
+                                   : lead >= 0xF0 ? 4
+                                   : lead >= 0xE0 ? 3
+                                   : lead >= 0xC0 ? 2
+                                                  : 0;
+        std::uint32_t code = length == 1 ? lead : lead & (0x3Fu >> length);
+        bool formed = length > 0 && at + length <= file.size();
+        for (std::size_t i = 1; formed && i < length; ++i) {
+            const std::uint32_t next = static_cast<unsigned char>(file[at + i]);
+            formed = (next & 0xC0) == 0x80;
+            code = code << 6 | (next & 0x3F);
+        }
+        text += formed ? InCodePage1252(code) : '?';
+        at += formed ? length : 1;
+    }
+    return text;
+}
+
+// The file's text as the platform reads it: by its byte order mark, if it has one.
+std::string TextOfFile(const std::string& file)
+{
+    if (file.compare(0, 2, "\xFF\xFE") == 0)
+        return FromUtf16(file, 2, false);
+    if (file.compare(0, 2, "\xFE\xFF") == 0)
+        return FromUtf16(file, 2, true);
+    if (file.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        return FromUtf8(file, 3);
+    return file;
+}
+
+// The lines of the file's text, blanks around them dropped and empty ones left out.
+std::vector<std::string> Lines(const std::string& file)
+{
+    const std::string text = TextOfFile(file);
+    std::size_t at = 0;
     std::vector<std::string> lines;
     while (at < text.size()) {
         const std::size_t end = text.find_first_of("\r\n", at);

@@ -5,6 +5,9 @@
 
 // A settings file's text read as Windows' GetPrivateProfileStringA reads it, for hosts that
 // lack the call (the mod author's tool reads MOD.INI with it):
+//  - a file that begins with a byte order mark is UTF-16 (little- or big-endian) or UTF-8, and
+//    reads as its text in code page 1252, a character that the code page lacks as "?"; any
+//    other file is text of the code page as it stands;
 //  - lines end at CR or LF; blanks (space, tab, VT, FF and ^Z) around a line, a key's name
 //    and its value are dropped;
 //  - "[name]" opens a section: the name runs to the line's last "]" (anything after it is

@@ -4,6 +4,8 @@
 // folder exactly as it was, and once the fault is gone one Restore original gives the car back.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "installer/install.h"
 #include "installer/restore.h"
 #include "tests/installer/command_test.h"
@@ -119,12 +121,32 @@ protected:
             files.erase(faultPath.substr(game.folder.size()));
         return files;
     }
-    // The car as the fixture made it, the saved record aside (every restore leaves it).
-    void ExpectOriginalCar() const
+    // The player's own files under every name of the program's own files, which no restore
+    // touches.
+    static Bytes PlayersFile(std::size_t i)
+    {
+        return PatternBytes(40 + i, static_cast<std::uint8_t>(150 + i));
+    }
+    void PutPlayersFiles()
+    {
+        for (std::size_t i = 0; i < std::size(kOwnNames); ++i)
+            WriteFileBytes(Path(kOwnNames[i]), PlayersFile(i));
+        playersFiles = true;
+    }
+    // The car as the fixture made it, the saved record aside (every restore leaves it), with
+    // the player's files beside it. Without `record`, all but the record in the game file.
+    void ExpectOriginalCar(bool record = true) const
     {
         FolderFiles files = GameFiles();
+        FolderFiles expected = original;
+        for (std::size_t i = 0; playersFiles && i < std::size(kOwnNames); ++i)
+            expected[kOwnNames[i]] = PlayersFile(i);
         files.erase(kUninstallBackup);
-        EXPECT_EQ(FilesBesidesTheFault(files), FilesBesidesTheFault(original));
+        if (!record) {
+            files.erase(kGlobalMemory);
+            expected.erase(kGlobalMemory);
+        }
+        EXPECT_EQ(FilesBesidesTheFault(files), FilesBesidesTheFault(expected));
     }
     void RestoreOnceMore()
     {
@@ -133,6 +155,7 @@ protected:
     }
 
     std::string faultPath;
+    bool playersFiles = false;
     Bytes savedBytes;
     bool hadFile = false;
     HANDLE held = INVALID_HANDLE_VALUE;
@@ -157,6 +180,7 @@ TEST_F(FaultTest, NoFaultLosesTheCarOrIsReportedAsSuccess)
             for (const Fault fault : faults) {
                 SCOPED_TRACE(std::string(NameOf(scenario)) + ", " + path + " " + NameOf(fault));
                 SetUp();
+                playersFiles = false;
                 if (scenario != Scenario::InstallOverTheCar) {
                     ChooseGameFolder();
                     ASSERT_TRUE(InstallMod());
@@ -173,14 +197,20 @@ TEST_F(FaultTest, NoFaultLosesTheCarOrIsReportedAsSuccess)
                 if (!Apply(fault, path))
                     continue;
                 const FolderFiles before = GameFiles();
+                // A backup taken away by the fault took the car's only copy with it.
+                const bool backupGone =
+                        IsBackup(path) && (fault == Fault::Missing || fault == Fault::Folder);
+                bool recordLost = false;
 
                 if (scenario == Scenario::RestoreAnInstall) {
+                    PutPlayersFiles();
                     const bool restored = RestoreOriginal();
                     ExpectHonestOutcome(restored, "Mod uninstalled successfully.");
-                    // A backup taken away by the fault took the car's only copy with it.
-                    if (restored &&
-                        !(IsBackup(path) && (fault == Fault::Missing || fault == Fault::Folder)))
+                    if (restored && !backupGone)
                         ExpectOriginalCar();
+                    // Once the install is restored, a saved record put back belongs to no
+                    // install, and no later restore writes it.
+                    recordLost = restored && backupGone && path == Path(kUninstallBackup);
                 } else {
                     ChooseGameFolder();
                     const bool installed = InstallMod();
@@ -190,8 +220,9 @@ TEST_F(FaultTest, NoFaultLosesTheCarOrIsReportedAsSuccess)
                     }
                 }
                 Remove();
+                PutPlayersFiles();
                 RestoreOnceMore();
-                ExpectOriginalCar();
+                ExpectOriginalCar(!recordLost);
                 if (HasFailure())
                     return; // one case's messages are enough to read
             }

@@ -15,6 +15,20 @@ struct ProfileCase {
 
 inline std::string Repeated(char c, std::size_t count) { return std::string(count, c); }
 
+// The text (code page 1252) as a UTF-16 file with its byte order mark; a byte 0x01 stands for
+// the character `other`. Only what the cases use: ASCII, é and €.
+inline std::string Utf16(const std::string& text, bool bigEndian, unsigned other = 0)
+{
+    std::string file = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char c : text) {
+        const unsigned code = static_cast<unsigned char>(c);
+        const unsigned unit = code == 0x80 ? 0x20AC : code == 0x01 ? other : code;
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        file += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return file;
+}
+
 inline std::vector<ProfileCase> ProfileCases()
 {
     using namespace std::string_literals;
@@ -77,6 +91,14 @@ inline std::vector<ProfileCase> ProfileCases()
         {"a UTF-8 byte order mark", "\xEF\xBB\xBF[info]\r\ncar_folder=X\r\n", "car_folder", "ERROR",
          "X"},
         {"a code page 1252 letter", "[info]\r\nauthor=Jos\xE9\r\n", "author", "ERROR", "Jos\xE9"},
+        {"UTF-8 with a byte order mark: letters of the code page",
+         "\xEF\xBB\xBF[info]\r\nauthor=Jos\xC3\xA9 \xE2\x82\xAC\r\n", "author", "ERROR", "Jos\xE9 \x80"},
+        {"UTF-16 with a byte order mark, as Notepad saves \"Unicode\"",
+         Utf16("[info]\r\nauthor=Jos\xE9 \x80\r\n", false), "author", "ERROR", "Jos\xE9 \x80"},
+        {"UTF-16, big-endian, with a byte order mark",
+         Utf16("[info]\r\ncar_folder=MURCIELAGO\r\n", true), "car_folder", "ERROR", "MURCIELAGO"},
+        {"UTF-16 with a character that the code page lacks",
+         Utf16("[info]\r\nauthor=J\x01\r\n", false, 0x4E2D), "author", "ERROR", "J?"},
         {"a NUL ends the value", "[info]\r\nauthor=Jo\0Demo\r\n"s, "author", "ERROR",
          "Jo"},
         {"255 characters", "[info]\r\nauthor=" + x255 + "\r\n", "author", "ERROR", x255},

@@ -5,15 +5,17 @@
 #include <vector>
 
 #include "tests/support/test_data.h"
+#include "tools/author/window_facts.h"
 
 // Bitmap files for the preview picture, with what the tool makes of them: the size of a
-// bitmap that every Windows loads, or a refusal. Wine loads far more than that; each bitmap
-// that the tool accepts Wine loads at the same size, and each that Wine refuses the tool
-// refuses.
+// bitmap that every Windows loads, or a refusal, and what setup.exe's window shows of it under
+// Wine. Wine loads far more than every Windows does; each bitmap that the tool accepts Wine
+// loads at the same size, and each that Wine refuses the tool refuses.
 struct BitmapCase {
     const char* what;
     Bytes file;
-    bool accepted;
+    bool accepted; // by every Windows
+    PreviewShows shows;
     int width;
     int height;
 };
@@ -78,34 +80,43 @@ inline std::vector<BitmapCase> BitmapCases()
     using namespace bitmap_cases;
     const Bytes window = Bitmap(514, 285, 24);
     return {
-            {"24 bits, the window's size", window, true, 514, 285},
-            {"rows from the top", Bitmap(514, -285, 24), true, 514, 285},
-            {"the old core header", Bitmap(200, 100, 24, 12), true, 200, 100},
-            {"a version 4 header", Bitmap(200, 100, 24, 108), true, 200, 100},
-            {"a version 5 header", Bitmap(200, 100, 24, 124), true, 200, 100},
-            {"32 bits", Bitmap(200, 100, 32), true, 200, 100},
-            {"32 bits with masks", Bitmap(200, 100, 32, 40, 3), true, 200, 100},
-            {"16 bits with masks", Bitmap(200, 100, 16, 40, 3), true, 200, 100},
-            {"8 bits with a palette", Bitmap(201, 99, 8), true, 201, 99},
-            {"4 bits", Bitmap(203, 10, 4), true, 203, 10},
-            {"1 bit", Bitmap(205, 10, 1), true, 205, 10},
-            {"8 bits run-length encoded", Bitmap(64, 64, 8, 40, 1), true, 64, 64},
-            {"pixels one byte short", Slice(window, 0, window.size() - 1), false, 0, 0},
-            {"headers only", Slice(window, 0, 54), false, 0, 0},
-            {"cut inside the header", Slice(window, 0, 40), false, 0, 0},
-            {"pixels said to lie past the end", With32(window, 10, 5000000), false, 0, 0},
-            {"no BM", With16(window, 0, 'X' | 'M' << 8), false, 0, 0},
-            {"a header of 64 bytes", With32(window, 14, 64), false, 0, 0},
-            {"a header of 52 bytes", Bitmap(200, 100, 24, 52), false, 0, 0},
-            {"7 bits per pixel", With16(window, 28, 7), false, 0, 0},
-            {"no planes", With16(window, 26, 0), false, 0, 0},
-            {"JPEG inside", With32(window, 30, 4), false, 0, 0},
-            {"masks with 24 bits", With32(window, 30, 3), false, 0, 0},
-            {"width 0", With32(window, 18, 0), false, 0, 0},
-            {"height 0", With32(window, 22, 0), false, 0, 0},
+            {"24 bits, the window's size", window, true, PreviewShows::Picture, 514, 285},
+            {"rows from the top", Bitmap(514, -285, 24), true, PreviewShows::Black, 514, 285},
+            {"the old core header", Bitmap(200, 100, 24, 12), true, PreviewShows::Picture, 200,
+             100},
+            {"a version 4 header", Bitmap(200, 100, 24, 108), true, PreviewShows::Picture, 200,
+             100},
+            {"a version 5 header", Bitmap(200, 100, 24, 124), true, PreviewShows::Picture, 200,
+             100},
+            {"32 bits", Bitmap(200, 100, 32), true, PreviewShows::Picture, 200, 100},
+            {"32 bits with masks", Bitmap(200, 100, 32, 40, 3), true, PreviewShows::Picture, 200,
+             100},
+            {"16 bits with masks", Bitmap(200, 100, 16, 40, 3), true, PreviewShows::Picture, 200,
+             100},
+            {"8 bits with a palette", Bitmap(201, 99, 8), true, PreviewShows::Picture, 201, 99},
+            {"4 bits", Bitmap(203, 10, 4), true, PreviewShows::Picture, 203, 10},
+            {"1 bit", Bitmap(205, 10, 1), true, PreviewShows::Picture, 205, 10},
+            {"8 bits run-length encoded", Bitmap(64, 64, 8, 40, 1), true, PreviewShows::Picture, 64,
+             64},
+            {"pixels one byte short", Slice(window, 0, window.size() - 1), false,
+             PreviewShows::Varies, 0, 0},
+            {"headers only", Slice(window, 0, 54), false, PreviewShows::Varies, 0, 0},
+            {"cut inside the header", Slice(window, 0, 40), false, PreviewShows::Varies, 0, 0},
+            {"pixels said to lie past the end", With32(window, 10, 5000000), false,
+             PreviewShows::Varies, 0, 0},
+            {"no BM", With16(window, 0, 'X' | 'M' << 8), false, PreviewShows::Plain, 0, 0},
+            {"a header of 64 bytes", With32(window, 14, 64), false, PreviewShows::Plain, 0, 0},
+            {"a header of 52 bytes", Bitmap(200, 100, 24, 52), false, PreviewShows::Plain, 0, 0},
+            {"7 bits per pixel", With16(window, 28, 7), false, PreviewShows::Black, 0, 0},
+            {"no planes", With16(window, 26, 0), false, PreviewShows::Black, 0, 0},
+            {"JPEG inside", With32(window, 30, 4), false, PreviewShows::Black, 0, 0},
+            {"masks with 24 bits", With32(window, 30, 3), false, PreviewShows::Black, 0, 0},
+            {"width 0", With32(window, 18, 0), false, PreviewShows::Black, 0, 0},
+            {"height 0", With32(window, 22, 0), false, PreviewShows::Black, 0, 0},
             {"100000 square without its pixels",
-             With32(With32(Bitmap(1, 1, 24), 18, 100000), 22, 100000), false, 0, 0},
-            {"an empty file", {}, false, 0, 0},
-            {"BM alone", {'B', 'M'}, false, 0, 0},
+             With32(With32(Bitmap(1, 1, 24), 18, 100000), 22, 100000), false, PreviewShows::Varies,
+             0, 0},
+            {"an empty file", {}, false, PreviewShows::Plain, 0, 0},
+            {"BM alone", {'B', 'M'}, false, PreviewShows::Plain, 0, 0},
     };
 }

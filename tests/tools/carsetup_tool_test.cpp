@@ -108,6 +108,22 @@ TEST(CarsetupTool, PackAndUnpackGiveBackEveryRecord)
     }
 }
 
+TEST(CarsetupTool, PackSetsTheSwitchWhenAsked)
+{
+    const std::string folder = ToolScratch("pack-switch");
+    const Bytes record = WithSwitch(RandomBytes(84, 9), 3);
+    PutFile(folder + "in.record", record);
+    for (const std::int32_t extraSwitch : {-1, 0, 2147483647}) {
+        SCOPED_TRACE(extraSwitch);
+        const ToolRun run = RunTool({"pack", "--switch", std::to_string(extraSwitch),
+                                     folder + "in.record", folder + "car.drovan"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(FileBytes(folder + "car.drovan"),
+                  MakeDrovanFile(WithSwitch(record, extraSwitch)));
+    }
+    EXPECT_EQ(FileBytes(folder + "in.record"), record);
+}
+
 TEST(CarsetupTool, PackTakesOnlyARecordOfEightyFourBytes)
 {
     const std::string folder = ToolScratch("pack-sizes");
@@ -207,6 +223,56 @@ TEST(CarsetupTool, ExtractsTheRecordAsInstallFindsIt)
                                  "MURCIELAGO", folder + "again.record"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(FileBytes(folder + "again.record"), record);
+}
+
+TEST(CarsetupTool, ExtractTellsOfAnInstallNotYetRestoredAndReadsTheOriginalWhenAsked)
+{
+    const std::string folder = ToolScratch("extract-pending");
+    const GameFixture game = MakeGame(folder + "game" + kSep, "MURCIELAGO");
+    const Bytes original = GameRecord(game);
+    const std::string uninstall = game.carFolder + "CARSETUP_UNINSTALL";
+    const std::string out = folder + "car.record";
+    const std::string pending = game.globalMemoryFile +
+                                ": warning: an install of a mod is not yet restored in " +
+                                game.carFolder +
+                                " (its .BAK files are there): the game holds the mod's record, and "
+                                "the car's own is kept in " +
+                                uninstall + "; extract --original reads it from there\n";
+    struct Case {
+        const char* what;
+        bool extraBlocks; // written by the install, and held by its backup
+    };
+    for (const Case& c : {Case{"all three blocks", true}, Case{"the base block alone", false}}) {
+        SCOPED_TRACE(c.what);
+        // The folder as an install leaves it: the mod's record in the game, the car's own
+        // files and record in the backups.
+        const Bytes installed =
+                WithRecord(game.global, game.recordPosition, RecordOf(ModRecord()), c.extraBlocks);
+        PutFile(game.globalMemoryFile, installed);
+        PutFile(game.carFolder + "GEOMETRY.BIN.BAK", OriginalGeometry());
+        PutFile(game.carFolder + "TEXTURES.BIN.BAK", OriginalTextures());
+        PutFile(uninstall, UninstallBackupBytes(game.global, game.recordPosition, c.extraBlocks,
+                                                c.extraBlocks ? 0 : -1));
+
+        const ToolRun current = RunTool({"extract", game.folder, "MURCIELAGO", out});
+        EXPECT_EQ(current.status, 0);
+        EXPECT_EQ(current.err, pending);
+        EXPECT_EQ(FileBytes(out), UninstallBackupBytes(installed, game.recordPosition, true, 0));
+        const ToolRun own = RunTool({"extract", game.folder, "MURCIELAGO", out, "--original"});
+        EXPECT_EQ(own.status, 0) << own.err;
+        EXPECT_EQ(own.err, "");
+        EXPECT_EQ(FileBytes(out), original);
+    }
+    // Restored: nothing to read the original from.
+    std::filesystem::remove(game.carFolder + "GEOMETRY.BIN.BAK");
+    std::filesystem::remove(game.carFolder + "TEXTURES.BIN.BAK");
+    const ToolRun none = RunTool({"extract", "--original", game.folder, "MURCIELAGO", out});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, game.carFolder +
+                                ": error: --original reads the car's own record from the "
+                                "uninstall backup of an install not yet restored, and no install "
+                                "is pending here (no .BAK file): the game's record is the car's "
+                                "own; extract it without --original\n");
 }
 
 TEST(CarsetupTool, ExtractReportsWhatStopsItInInstallsWords)

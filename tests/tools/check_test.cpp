@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "tests/package/profile_cases.h"
+#include "tests/tools/bitmap_forms.h"
 #include "tools/drovan_writer.h"
 
 #ifdef _WIN32
@@ -32,10 +34,13 @@ const std::string kNoSettingsWarning =
         "{mod}MOD.INI: warning: it has no value for settings, so setup.exe requires the "
         "configuration file settings.drovan; write \"settings=\" for a mod without one";
 
+// What check predicts of a package: the exit status is 0 for the first alone.
+enum Verdict { kStartsAndInstalls, kInstallRefuses, kRefusesToStart };
+
 struct PackageCase {
     const char* what;
     std::function<void(const std::string& mod)> spoil;
-    int status;
+    Verdict verdict;
     std::vector<std::string> err; // "{mod}" stands for the package folder
 };
 
@@ -51,81 +56,109 @@ std::vector<PackageCase> PackageCases()
     // One case a line or two, as laid out by hand.
     // clang-format off
     return {
-        {"a good package", [](const std::string&) {}, 0, {}},
+        {"a good package", [](const std::string&) {}, kStartsAndInstalls, {}},
         {"two files missing: both are named", [](const std::string& mod) {
              std::filesystem::remove(mod + "README.TXT");
              std::filesystem::remove(mod + "VIEW.BMP");
-         }, 1,
+         }, kRefusesToStart,
          {"{mod}README.TXT: error: Failed to open file: {mod}README.TXT",
           "{mod}VIEW.BMP: error: Failed to open file: {mod}VIEW.BMP"}},
         {"no MOD.INI: its values are not read",
-         [](const std::string& mod) { std::filesystem::remove(mod + "MOD.INI"); }, 1,
+         [](const std::string& mod) { std::filesystem::remove(mod + "MOD.INI"); }, kRefusesToStart,
          {"{mod}MOD.INI: error: Failed to open file: {mod}MOD.INI"}},
-        {"an empty MOD.INI: all three values and the default configuration", ini(""), 1,
+        {"an empty MOD.INI: all three values and the default configuration", ini(""), kRefusesToStart,
          {"{mod}MOD.INI: error: Car folder in mod.ini is not set.",
           "{mod}MOD.INI: error: Car target name in mod.ini is not set.",
           "{mod}MOD.INI: error: Car author in mod.ini is not set.", kNoSettingsWarning,
           "{mod}settings.drovan: error: Failed to open file: {mod}settings.drovan"}},
-        {"a car folder that leads elsewhere", ini(ModIni("..\\x")), 1,
+        {"a car folder that leads elsewhere", ini(ModIni("..\\x")), kRefusesToStart,
          {"{mod}MOD.INI: error: Car folder in mod.ini is not a valid folder name: \"..\\x\"",
           "    It must not hold \\, / or :.",
-          "{mod}MOD.INI: warning: car_folder \"..\\x\" is none of the game's cars: the summary ends "
+          "{mod}MOD.INI: error: car_folder \"..\\x\" is none of the game's cars: the summary ends "
           "\"Replace car: Unknown\" and Install refuses with: Car ..\\x is not supported by this "
           "installer.",
           "    'carsetup-tool cars' lists the game's cars"}},
-        {"an inline comment after car_folder", ini(ModIni("MURCIELAGO ; the car")), 0,
+        {"an inline comment after car_folder: Install refuses the car", ini(ModIni("MURCIELAGO ; the car")), kInstallRefuses,
          {"{mod}MOD.INI: warning: car_folder is \"MURCIELAGO ; the car\": Windows keeps everything "
           "after \"=\", an inline comment included; put a comment on a line of its own that "
           "begins with \";\"",
-          "{mod}MOD.INI: warning: car_folder \"MURCIELAGO ; the car\" is none of the game's cars: "
+          "{mod}MOD.INI: error: car_folder \"MURCIELAGO ; the car\" is none of the game's cars: "
           "the summary ends \"Replace car: Unknown\" and Install refuses with: Car MURCIELAGO ; "
           "the car is not supported by this installer.",
           "    without the text from \";\" on it would be MURCIELAGO"}},
-        {"an inline comment after settings", ini(ModIni("MURCIELAGO", "shadow ; the record")), 1,
+        {"an inline comment after settings", ini(ModIni("MURCIELAGO", "shadow ; the record")), kRefusesToStart,
          {"{mod}MOD.INI: warning: settings is \"shadow ; the record\": Windows keeps everything "
           "after \"=\", an inline comment included; put a comment on a line of its own that "
           "begins with \";\"",
           "{mod}shadow ; the record.drovan: error: Failed to open file: {mod}shadow ; the record.drovan"}},
-        {"an identifier in lower case", ini(ModIni("murcielago")), 0,
-         {"{mod}MOD.INI: warning: car_folder \"murcielago\" is none of the game's cars: the summary "
+        {"settings with the extension", ini(ModIni("MURCIELAGO", "shadow.drovan")), kRefusesToStart,
+         {"{mod}shadow.drovan.drovan: error: Failed to open file: {mod}shadow.drovan.drovan",
+          "    settings names the file without its extension: write settings=shadow"}},
+        {"the folder above the package", [](const std::string& mod) {
+             MakeFolders(mod + "MOD");
+             for (const char* name : {"MOD.INI", "README.TXT", "VIEW.BMP", "GEOMETRY.BIN", "TEXTURES.BIN"})
+                 std::filesystem::rename(mod + name, mod + "MOD" + kSep + name);
+         }, kRefusesToStart,
+         {"{mod}MOD.INI: error: Failed to open file: {mod}MOD.INI",
+          "    the package is the folder {mod}MOD: check takes the folder MOD itself",
+          "{mod}README.TXT: error: Failed to open file: {mod}README.TXT",
+          "{mod}VIEW.BMP: error: Failed to open file: {mod}VIEW.BMP",
+          "{mod}GEOMETRY.BIN: error: Failed to open file: {mod}GEOMETRY.BIN",
+          "{mod}TEXTURES.BIN: error: Failed to open file: {mod}TEXTURES.BIN"}},
+        {"an identifier in lower case: Install refuses the car", ini(ModIni("murcielago")), kInstallRefuses,
+         {"{mod}MOD.INI: error: car_folder \"murcielago\" is none of the game's cars: the summary "
           "ends \"Replace car: Unknown\" and Install refuses with: Car murcielago is not supported "
           "by this installer.",
           "    identifiers are matched in their case: write MURCIELAGO"}},
         {"no settings key, and settings.drovan there", [](const std::string& mod) {
              PutText(mod + "MOD.INI", "[info]\r\ncar_folder=MURCIELAGO\r\ntarget_car_name=Shadow GT\r\nauthor=Jo\r\n");
              std::filesystem::copy_file(mod + "shadow.drovan", mod + "settings.drovan");
-         }, 0, {kNoSettingsWarning}},
-        {"an empty settings value: no configuration", ini(ModIni("MURCIELAGO", "")), 0, {}},
+         }, kStartsAndInstalls, {kNoSettingsWarning}},
+        {"an empty settings value: no configuration", ini(ModIni("MURCIELAGO", "")), kStartsAndInstalls, {}},
         {"a quoted value", ini("[info]\r\ncar_folder=\"MURCIELAGO\"\r\ntarget_car_name='Shadow GT'\r\n"
-                               "author=Jo\r\nsettings=shadow\r\n"), 0, {}},
-        {"a configuration of another type", file("shadow.drovan", Bytes(40, 'x')), 1,
+                               "author=Jo\r\nsettings=shadow\r\n"), kStartsAndInstalls, {}},
+        {"a configuration of another type", file("shadow.drovan", Bytes(40, 'x')), kRefusesToStart,
          {"{mod}shadow.drovan: error: shadow.drovan:", "    Invalid file type."}},
-        {"a configuration whose stream is corrupted", file("shadow.drovan", Slice(MakeDrovanFile(ModRecord()), 0, 25)), 1,
+        {"a configuration whose stream is corrupted", file("shadow.drovan", Slice(MakeDrovanFile(ModRecord()), 0, 25)), kRefusesToStart,
          {"{mod}shadow.drovan: error: Failed to process configuration data. Configuration file corrupted."}},
         {"a stream that yields 40 bytes",
-         file("shadow.drovan", MakeDrovanFile(PatternBytes(40, 4))), 0,
+         file("shadow.drovan", MakeDrovanFile(PatternBytes(40, 4))), kStartsAndInstalls,
          {"{mod}shadow.drovan: warning: its stream yields 40 of the record's 84 bytes; setup.exe "
           "keeps bytes 40..83 zero and would install them so"}},
-        {"a preview that is no bitmap", file("VIEW.BMP", Bytes(100, 'x')), 0,
+        {"a preview that is no bitmap", file("VIEW.BMP", Bytes(100, 'x')), kStartsAndInstalls,
          {"{mod}VIEW.BMP: warning: no bitmap that Windows loads: it does not begin with a bitmap's "
           "header (\"BM\"); setup.exe then paints a plain dark grey window"}},
         {"a preview cut short",
-         file("VIEW.BMP", Slice(SolidBitmap(514, 285, 0x60, 0x60, 0x60), 0, 5000)), 0,
-         {"{mod}VIEW.BMP: warning: no bitmap that Windows loads: its pixels run past the end of the "
-          "file (440094 bytes needed, 5000 there); setup.exe then paints a plain dark grey window"}},
-        {"a preview of 520 x 250", file("VIEW.BMP", SolidBitmap(520, 250, 0x60, 0x60, 0x60)), 0,
+         file("VIEW.BMP", Slice(SolidBitmap(514, 285, 0x60, 0x60, 0x60), 0, 5000)), kStartsAndInstalls,
+         {"{mod}VIEW.BMP: warning: no bitmap that every Windows loads: its pixels run past the end "
+          "of the file (440094 bytes needed, 5000 there); setup.exe may paint a plain dark grey "
+          "window, and Wine shows such a file in part or black"}},
+        {"a preview whose rows run from the top", file("VIEW.BMP", FormBitmap({"", 40, 24, 0, true})),
+         kStartsAndInstalls,
+         {"{mod}VIEW.BMP: warning: setup.exe shows the window black under Wine: its rows run from "
+          "the top (its height is negative); save it as an uncompressed bitmap whose rows run "
+          "from the bottom, as most programs do"}},
+        {"a preview that holds a JPEG image", file("VIEW.BMP", FormBitmap({"", 40, 0, 4, false})),
+         kStartsAndInstalls,
+         {"{mod}VIEW.BMP: warning: setup.exe shows the window black under Wine: it holds a JPEG "
+          "image (compression 4), which only printers take; save it as an uncompressed bitmap "
+          "whose rows run from the bottom, as most programs do"}},
+        {"a preview of 520 x 250", file("VIEW.BMP", SolidBitmap(520, 250, 0x60, 0x60, 0x60)), kStartsAndInstalls,
          {"{mod}VIEW.BMP: warning: the picture is 520 x 250 and the window shows 514 x 285 from its "
           "top-left corner; the rest of the picture is cut off; the part of the window that it does "
           "not cover is never painted"}},
         {"a name too long for the summary's first line",
-         ini(head + "author=Jo Demo, Sam Demo and all the others of the Demo family\r\nsettings=shadow\r\n"), 0,
+         ini(head + "author=Jo Demo, Sam Demo and all the others of the Demo family\r\nsettings=shadow\r\n"), kStartsAndInstalls,
          {"{mod}MOD.INI: warning: the summary takes 3 lines of the summary box, which shows 2 of 64 "
           "characters: what follows the second line is out of view; shorten target_car_name or author"}},
-        {"a value of 300 characters", ini(head + "author=" + std::string(300, 'x') + "\r\nsettings=shadow\r\n"), 0,
+        {"a value of 300 characters", ini(head + "author=" + std::string(300, 'x') + "\r\nsettings=shadow\r\n"), kStartsAndInstalls,
          {"{mod}MOD.INI: warning: author has 300 characters; setup.exe reads only its first 255",
           "{mod}MOD.INI: warning: the summary takes 6 lines of the summary box, which shows 2 of 64 "
           "characters: what follows the second line is out of view; shorten target_car_name or author"}},
-        {"a byte order mark", ini("\xEF\xBB\xBF" + ModIni("MURCIELAGO")), 0,
+        {"UTF-16 with a byte order mark, as Notepad saves \"Unicode\"", ini(Utf16(ModIni("MURCIELAGO"), false)),
+         kStartsAndInstalls, {}},
+        {"UTF-16, big-endian", ini(Utf16(ModIni("MURCIELAGO"), true)), kStartsAndInstalls, {}},
+        {"a byte order mark", ini("\xEF\xBB\xBF" + ModIni("MURCIELAGO")), kStartsAndInstalls,
          {"{mod}MOD.INI: warning: it begins with a UTF-8 byte order mark, which Windows may read as "
           "part of its first line, and then finds no [info]: save it without one"}},
     };
@@ -142,9 +175,9 @@ TEST(CarsetupToolCheck, ReportsEveryFaultOfAPackageAndWarnsOfWhatBitesLater)
         MakePackage(mod, ModIni("MURCIELAGO"), ModRecord());
         c.spoil(mod);
         const ToolRun run = RunTool({"check", mod});
-        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.status, c.verdict == kStartsAndInstalls ? 0 : 1);
         EXPECT_EQ(run.err, Filled(Lines(c.err), {{"{mod}", mod}}));
-        if (c.status == 0)
+        if (c.verdict != kRefusesToStart)
             EXPECT_NE(run.out.find(mod + ": setup.exe would show the summary:\n    Mod: "),
                       std::string::npos)
                     << run.out;
@@ -209,8 +242,7 @@ std::vector<GameCase> GameCases()
          {"{file}: error: Record of car MURCIELAGO lies beyond the end of file: {file}"}},
         {"an unknown car", "ZONDA2", [](const GameFixture&) {},
          {"{mod}MOD.INI: warning: car_folder \"ZONDA2\" is none of the game's cars: the summary ends "
-          "\"Replace car: Unknown\" and Install refuses with: Car ZONDA2 is not supported by this "
-          "installer.",
+          "\"Replace car: Unknown\"",
           "    'carsetup-tool cars' lists the game's cars",
           "{file}: error: Car ZONDA2 is not supported by this installer.",
           "    'carsetup-tool cars' lists the game's cars"}},
@@ -220,8 +252,31 @@ std::vector<GameCase> GameCases()
         {"a folder where the copy is staged", "MURCIELAGO", folder("TEXTURES.BIN.NEW"),
          {"{car}TEXTURES.BIN.NEW: error: Installation failed. Cannot copy from: {mod}TEXTURES.BIN "
           "to: {car}TEXTURES.BIN"}},
+        {"an uninstall backup that is no whole record", "MURCIELAGO",
+         [](const GameFixture& g) { PutFile(g.carFolder + "CARSETUP_UNINSTALL", PatternBytes(50, 1)); },
+         {"{car}CARSETUP_UNINSTALL: error: Installation failed. A file that this program did not make "
+          "has a name it needs: {car}CARSETUP_UNINSTALL",
+          "    Move it elsewhere and try again."}},
+        {"a file of the player's where a file is set aside", "MURCIELAGO",
+         [](const GameFixture& g) { PutFile(g.carFolder + "TEXTURES.BIN.OLD", PatternBytes(10, 1)); },
+         {"{car}TEXTURES.BIN.OLD: error: Installation failed. A file that this program did not make "
+          "has a name it needs: {car}TEXTURES.BIN.OLD",
+          "    Move it elsewhere and try again."}},
     };
     // clang-format on
+#ifndef _WIN32
+    // Under Wine a Unix link to a file looks like a plain file to the Windows build of the tool;
+    // setup.exe itself sees it through the file's final path.
+    cases.push_back({"a car file that is a link",
+                     "MURCIELAGO",
+                     [](const GameFixture& g) {
+                         const std::string car = g.carFolder + "GEOMETRY.BIN";
+                         std::filesystem::rename(car, car + ".elsewhere");
+                         std::filesystem::create_symlink(car + ".elsewhere", car);
+                     },
+                     {"{car}GEOMETRY.BIN: error: File is a link: {car}GEOMETRY.BIN",
+                      "    This program does not move or write the file that a link points to."}});
+#endif
 #ifdef _WIN32
     // Only an ordinary user, as the Windows tier runs, is refused a read-only file.
     cases.push_back({"a read-only global memory file",
@@ -352,34 +407,39 @@ TEST(CarsetupToolCheck, DryRunKeepsWhatAnInstallNotRestoredLeft)
     const GameFixture game = MakeGame(root + "game" + kSep, "MURCIELAGO");
     const std::string car = game.carFolder;
     // An earlier install: its backups and its saved record, with leftovers of an interrupted
-    // command beside them.
+    // install and its work record beside them.
+    const Bytes saved = WithSwitch(PatternBytes(84, 3), 0);
+    PutFile(car + "CARSETUP_INSTALLING", WorkRecordBytes());
     PutFile(car + "GEOMETRY.BIN.BAK", PatternBytes(10, 1));
     PutFile(car + "TEXTURES.BIN.BAK", PatternBytes(10, 2));
-    PutFile(car + "CARSETUP_UNINSTALL", WithSwitch(PatternBytes(84, 3), 0));
+    PutFile(car + "CARSETUP_UNINSTALL", saved);
     PutFile(car + "GEOMETRY.BIN.NEW", PatternBytes(10, 4));
     PutFile(car + "TEXTURES.BIN.OLD", PatternBytes(10, 5));
-    // A mod whose record is the game's, and which writes the base block only.
+    // A mod whose base block is the game's, and which writes the base block only: the car's own
+    // extra blocks, which the saved record holds, come back beside it.
     MakePackage(mod, ModIni("MURCIELAGO"), WithSwitch(GameRecord(game), -1));
+    std::vector<std::string> expected = {
+            game.folder + ": Install would, changing nothing now:",
+            "  remove   " + car + "GEOMETRY.BIN.NEW (left by an interrupted command)",
+            "  remove   " + car + "TEXTURES.BIN.OLD (left by an interrupted command)",
+            "  remove   " + car + "CARSETUP_INSTALLING (left by an interrupted command)",
+            "  keep     " + car + "GEOMETRY.BIN.BAK (the backup of an install not yet restored)",
+            "  copy     " + mod + "GEOMETRY.BIN to " + car + "GEOMETRY.BIN",
+            "  keep     " + car + "TEXTURES.BIN.BAK (the backup of an install not yet restored)",
+            "  copy     " + mod + "TEXTURES.BIN to " + car + "TEXTURES.BIN",
+            "  keep     " + car +
+                    "CARSETUP_UNINSTALL (the car's record from before an install not yet "
+                    "restored)"};
+    for (const auto& change : {ChangeLines(game, saved, "extraBlockA", 64, 296, 0, 6),
+                               ChangeLines(game, saved, "extraBlockB", 70, 310, 0, 6)})
+        expected.insert(expected.end(), change.begin(), change.end());
+    expected.push_back("0 errors, 0 warnings");
+
     const ToolRun run = RunTool({"check", mod, game.folder});
     EXPECT_EQ(run.status, 0);
     const std::size_t plan = run.out.find(game.folder + ": Install would");
     ASSERT_NE(plan, std::string::npos) << run.out;
-    EXPECT_EQ(run.out.substr(plan),
-              Lines({game.folder + ": Install would, changing nothing now:",
-                     "  remove   " + car + "GEOMETRY.BIN.NEW (left by an interrupted command)",
-                     "  remove   " + car + "TEXTURES.BIN.OLD (left by an interrupted command)",
-                     "  keep     " + car +
-                             "GEOMETRY.BIN.BAK (the backup of an install not yet restored)",
-                     "  copy     " + mod + "GEOMETRY.BIN to " + car + "GEOMETRY.BIN",
-                     "  keep     " + car +
-                             "TEXTURES.BIN.BAK (the backup of an install not yet restored)",
-                     "  copy     " + mod + "TEXTURES.BIN to " + car + "TEXTURES.BIN",
-                     "  keep     " + car +
-                             "CARSETUP_UNINSTALL (the car's record from before an install not yet "
-                             "restored)",
-                     "  leave    " + game.globalMemoryFile +
-                             " as it is: the car's record already holds the mod's",
-                     "0 errors, 0 warnings"}));
+    EXPECT_EQ(run.out.substr(plan), Lines(expected));
 }
 
 TEST(CarsetupToolCheck, DryRunOfAModWithoutConfigurationLeavesTheRecordAlone)

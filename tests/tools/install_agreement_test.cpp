@@ -2,6 +2,7 @@
 // setup.exe's reader and Install write back, and the dry run lists exactly what Install then
 // changes. Install runs in-process over real files, with its folder dialog answered.
 #include "installer/install.h"
+#include "installer/restore.h"
 
 #include <gtest/gtest.h>
 
@@ -148,10 +149,23 @@ public:
         InstallNow();
         UseConfiguration(MakeDrovanFile(WithSwitch(RandomBytes(84, 6), 0)));
     }
+    void BaseBlockOnlyOverAnInstall()
+    {
+        UseConfiguration(MakeDrovanFile(WithSwitch(RandomBytes(84, 9), 0)));
+        InstallNow();
+        UseConfiguration(MakeDrovanFile(WithSwitch(RandomBytes(84, 10), -1)));
+    }
+    void NoConfigurationOverAnInstall()
+    {
+        UseConfiguration(MakeDrovanFile(RandomBytes(84, 11)));
+        InstallNow();
+        UseNoConfiguration();
+    }
     void Leftovers()
     {
         UseConfiguration(MakeDrovanFile(RandomBytes(84, 7)));
         InstallNow();
+        WriteFileBytes(game.carFolder + "CARSETUP_INSTALLING", WorkRecordBytes());
         WriteFileBytes(Path(kGeometry) + ".NEW", PatternBytes(10, 1));
         WriteFileBytes(Path(kTextures) + ".OLD", PatternBytes(10, 2));
         ASSERT_TRUE(MoveFileA(Path(kUninstallBackup).c_str(),
@@ -222,6 +236,35 @@ TEST_F(ToolAndInstall, AnExtractedRecordPackedIsWhatInstallWritesBack)
     }
 }
 
+TEST_F(ToolAndInstall, TheOriginalExtractedIsWhatRestoreOriginalPutsBack)
+{
+    struct Case {
+        const char* what;
+        void (ToolAndInstall::*prepare)();
+    };
+    const Case cases[] = {
+            {"a first install", &ToolAndInstall::FirstInstall},
+            {"an install of the base block alone", &ToolAndInstall::BaseBlockOnly},
+            {"a second install over one not restored", &ToolAndInstall::SecondInstall},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        (this->*c.prepare)();
+        InstallNow();
+        const std::string folder = MakeScratchFolder("original");
+        const ToolRun run =
+                RunTool({"extract", game.folder, "CAMARON", folder + "own.record", "--original"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_TRUE(RestoreOriginal());
+        ASSERT_EQ(RunTool({"extract", game.folder, "CAMARON", folder + "restored.record"}).status,
+                  0);
+        EXPECT_EQ(ReadFileBytes(folder + "own.record"), ReadFileBytes(folder + "restored.record"));
+        EXPECT_EQ(ReadFileBytes(folder + "own.record"),
+                  UninstallBackupBytes(original[kGlobalMemory], Position(), true, 0));
+    }
+}
+
 TEST_F(ToolAndInstall, TheDryRunListsWhatInstallChangesByteForByte)
 {
     struct Case {
@@ -234,6 +277,10 @@ TEST_F(ToolAndInstall, TheDryRunListsWhatInstallChangesByteForByte)
              &ToolAndInstall::BaseBlockOnly},
             {"a second install over one not restored", &ToolAndInstall::SecondInstall},
             {"a mod without configuration", &ToolAndInstall::UseNoConfiguration},
+            {"a mod that writes the base block only over one not restored",
+             &ToolAndInstall::BaseBlockOnlyOverAnInstall},
+            {"a mod without configuration over one not restored",
+             &ToolAndInstall::NoConfigurationOverAnInstall},
             {"leftovers of an interrupted command", &ToolAndInstall::Leftovers},
             {"a record that the game already holds", &ToolAndInstall::RecordAlreadyThere},
     };

@@ -13,17 +13,6 @@ namespace {
 
 using FolderFiles = std::map<std::string, Bytes>;
 
-// Every file below the folder by its path from there.
-FolderFiles FilesBelow(const std::string& folder)
-{
-    FolderFiles files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files[std::filesystem::relative(entry.path(), folder).generic_string()] =
-                    FileBytes(entry.path().string());
-    return files;
-}
-
 std::string MadeGame(const std::string& folder, const std::string& seed)
 {
     const ToolRun run = RunTool({"make-game", folder, "--seed", seed});

@@ -180,6 +180,16 @@ Bytes FileBytes(const std::string& path)
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
+std::map<std::string, Bytes> FilesBelow(const std::string& folder)
+{
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), folder).generic_string()] =
+                    FileBytes(entry.path().string());
+    return files;
+}
+
 GameFixture MakeGame(const std::string& folder, const std::string& car)
 {
     GameFixture game;

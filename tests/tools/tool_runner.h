@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ void MakeFolders(const std::string& path);
 void PutFile(const std::string& path, const Bytes& bytes);
 void PutText(const std::string& path, const std::string& text);
 Bytes FileBytes(const std::string& path); // empty when it does not open
+// Every file below the folder, at any depth, by its path from there with "/" between names.
+std::map<std::string, Bytes> FilesBelow(const std::string& folder);
 bool Exists(const std::string& path);
 
 // A game folder with GLOBAL/GLOBALMEMORYFILE.BIN (GlobalMemoryBytes with the marker at 64 and

@@ -26,7 +26,7 @@ TEST(PreviewBitmap, WhatTheToolTakesLoadsAtItsSizeAndWhatFailsToLoadItRefuses)
             GetObjectA(bitmap, sizeof loaded, &loaded);
             DeleteObject(bitmap);
         }
-        const BitmapFacts facts = InspectBitmap(c.file);
+        const BitmapFacts facts = InspectBitmap(c.file, c.file.size());
         if (facts.fault.empty()) {
             EXPECT_NE(bitmap, nullptr) << "the tool takes a bitmap that does not load";
             EXPECT_EQ(loaded.bmWidth, facts.width);

@@ -27,12 +27,13 @@ TEST(SummaryBox, WrapsLinesAtTheLastBlankWithinSixtyFourCharacters)
         EXPECT_EQ(SummaryBoxLines(c.summary), c.lines) << c.summary;
 }
 
-TEST(PreviewBitmap, IsTakenOnlyWhenEveryWindowsLoadsIt)
+TEST(PreviewBitmap, IsTakenOnlyWhenEveryWindowsLoadsItAndShowsAsUnderWine)
 {
     for (const BitmapCase& c : BitmapCases()) {
         SCOPED_TRACE(c.what);
-        const BitmapFacts facts = InspectBitmap(c.file);
+        const BitmapFacts facts = InspectBitmap(c.file, c.file.size());
         EXPECT_EQ(facts.fault.empty(), c.accepted) << facts.fault;
+        EXPECT_EQ(facts.shows, c.shows) << facts.fault;
         if (c.accepted) {
             EXPECT_EQ(facts.width, c.width);
             EXPECT_EQ(facts.height, c.height);

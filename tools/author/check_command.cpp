@@ -2,6 +2,7 @@
 // warnings for what only shows later; with a game folder, a dry run of Install.
 #include "tools/author/check_command.h"
 
+#include <iterator>
 #include <vector>
 
 #include "catalogue/car_catalogue.h"
@@ -20,6 +21,9 @@ namespace {
 
 // setup.exe's buffer for one value of MOD.INI.
 constexpr std::size_t kValueBuffer = 256;
+// The largest MOD.INI that the tool reads; the four values of the section info take about a
+// kilobyte at most.
+constexpr std::uint64_t kLargestModIni = 1 << 20;
 
 // The values as the terminal shows them. The rules of FindModInfoFaults look at ASCII
 // characters only, which the conversion keeps.
@@ -31,20 +35,42 @@ ModInfo Shown(const ModInfo& info)
 
 std::string Quoted(const std::string& value) { return "\"" + FromSystemCodePage(value) + "\""; }
 
+// A folder that holds none of the package's files but a package in its folder MOD: the
+// author named the folder above the package.
+std::string PackageBelowHint(const PackageReading& package, std::size_t missing)
+{
+    const std::string below = ModFilePath(package, "MOD");
+    if (missing < std::size(kPackageFiles) ||
+        !CanRead(FindAsWindows(package.folder, AsFolder(below) + kPackageFiles[0])))
+        return std::string();
+    return "the package is the folder " + below + ": check takes the folder MOD itself";
+}
+
 void CheckPackageFiles(PackageReading& package, Findings& findings)
 {
-    for (const char* name : kPackageFiles) {
-        const std::string path = ModFilePath(package, name);
-        if (!CanRead(path))
-            ReportError(findings, path, CannotOpenText(path));
-    }
+    std::vector<std::string> missing;
+    for (const char* name : kPackageFiles)
+        if (!CanRead(ModFilePath(package, name)))
+            missing.push_back(ModFilePath(package, name));
+    const std::string hint = PackageBelowHint(package, missing.size());
+    for (std::size_t i = 0; i < missing.size(); ++i)
+        ReportError(findings, missing[i], CannotOpenText(missing[i]), i == 0 ? hint : "");
     package.modIniPath = ModFilePath(package, kPackageFiles[0]);
 }
 
-void ReadModIni(PackageReading& package)
+void ReadModIni(PackageReading& package, Findings& findings)
 {
     Bytes bytes;
-    if (!CanRead(package.modIniPath) || !ReadWholeFile(package.modIniPath, bytes))
+    if (!CanRead(package.modIniPath))
+        return;
+    const Reading reading = ReadWholeFile(package.modIniPath, kLargestModIni, bytes);
+    if (reading == Reading::TooLarge)
+        ReportError(findings, package.modIniPath,
+                    "it has " + std::to_string(FactsOf(package.modIniPath).size) +
+                            " bytes, and the tool reads settings files of up to " +
+                            std::to_string(kLargestModIni) +
+                            " bytes (the section info takes about one)");
+    if (reading != Reading::Read)
         return;
     package.modIniRead = true;
     package.modIniText.assign(bytes.begin(), bytes.end());
@@ -78,29 +104,32 @@ void WarnAboutKey(const PackageReading& package, const char* key, Findings& find
                               std::to_string(kValueBuffer - 1));
 }
 
-void WarnAboutCar(const PackageReading& package, Findings& findings)
+// An unknown or empty car shows in the summary; with a configuration Install refuses it, which
+// the dry run reports itself when it has a game folder.
+void CheckCar(const PackageReading& package, bool dryRun, Findings& findings)
 {
     const std::string& car = package.info.car_folder;
-    if (car == kNotSet)
+    if (car == kNotSet || (!car.empty() && FindCarOffset(car) >= 0))
         return;
-    if (car.empty()) {
-        ReportWarning(findings, package.modIniPath,
-                      "car_folder is empty: the summary ends \"Replace car: Unknown\" and Install "
-                      "refuses with: " +
-                              CarFolderEmptyText());
+    const std::string summary =
+            car.empty()
+                    ? std::string("car_folder is empty: the summary ends \"Replace car: Unknown\"")
+                    : "car_folder " + Quoted(car) +
+                              " is none of the game's cars: the summary ends \"Replace car: "
+                              "Unknown\"";
+    const std::string hint = car.empty() ? std::string() : "\r\n" + UnknownCarHint(car);
+    if (dryRun || (!car.empty() && !package.hasConfig)) {
+        ReportWarning(findings, package.modIniPath, summary + hint);
         return;
     }
-    if (FindCarOffset(car) >= 0)
-        return;
-    std::string text = "car_folder " + Quoted(car) +
-                       " is none of the game's cars: the summary ends \"Replace car: Unknown\"";
-    if (package.hasConfig)
-        text += " and Install refuses with: " +
-                RecordSearchText(RecordSearch::UnknownCar, FromSystemCodePage(car), "");
-    ReportWarning(findings, package.modIniPath, text + "\r\n" + UnknownCarHint(car));
+    const std::string refusal =
+            car.empty() ? CarFolderEmptyText()
+                        : RecordSearchText(RecordSearch::UnknownCar, FromSystemCodePage(car), "");
+    ReportInstallError(findings, package.modIniPath,
+                       summary + " and Install refuses with: " + refusal + hint);
 }
 
-void CheckModIni(const PackageReading& package, Findings& findings)
+void CheckModIni(const PackageReading& package, bool dryRun, Findings& findings)
 {
     for (const ModInfoFault& fault : FindModInfoFaults(Shown(package.info)))
         ReportError(findings, package.modIniPath, fault.text);
@@ -117,7 +146,18 @@ void CheckModIni(const PackageReading& package, Findings& findings)
                 "it has no value for settings, so setup.exe requires the configuration file " +
                         std::string(kDefaultSettings) +
                         ".drovan; write \"settings=\" for a mod without one");
-    WarnAboutCar(package, findings);
+    CheckCar(package, dryRun, findings);
+}
+
+// setup.exe adds ".drovan" to the settings value itself.
+std::string ExtensionHint(const std::string& settings)
+{
+    const std::string extension = ".drovan";
+    if (settings.size() <= extension.size() ||
+        !SameNameAsWindows(settings.substr(settings.size() - extension.size()), extension))
+        return std::string();
+    return "settings names the file without its extension: write settings=" +
+           FromSystemCodePage(settings.substr(0, settings.size() - extension.size()));
 }
 
 void CheckConfig(PackageReading& package, Findings& findings)
@@ -128,9 +168,10 @@ void CheckConfig(PackageReading& package, Findings& findings)
         return;
     const std::string fileName = settings + ".drovan";
     const std::string path = ModFilePath(package, fileName.c_str());
-    const ConfigReading reading = ReadConfigFile(path, package.carConfig);
-    if (reading.fault != ConfigFault::None) {
-        ReportError(findings, path, ConfigFaultText(reading, FromSystemCodePage(fileName), path));
+    const BoundedConfigReading read = ReadConfigBounded(path, package.carConfig);
+    if (!read.refusal.empty() || read.reading.fault != ConfigFault::None) {
+        ReportError(findings, path, BoundedConfigText(read, FromSystemCodePage(fileName), path),
+                    read.reading.fault == ConfigFault::CannotOpen ? ExtensionHint(settings) : "");
         return;
     }
     package.configDecoded = true;
@@ -147,15 +188,34 @@ std::string Size(int width, int height)
 void CheckPreview(const PackageReading& package, Findings& findings)
 {
     const std::string path = ModFilePath(package, "VIEW.BMP");
-    Bytes file;
-    if (!CanRead(path) || !ReadWholeFile(path, file))
+    Bytes head;
+    if (!CanRead(path) || ReadFileHead(path, kBitmapHeadRead, head) != Reading::Read)
         return;
-    const BitmapFacts bitmap = InspectBitmap(file);
-    if (!bitmap.fault.empty()) {
+    const BitmapFacts bitmap = InspectBitmap(head, FactsOf(path).size);
+    switch (bitmap.shows) {
+    case PreviewShows::Plain:
         ReportWarning(findings, path,
                       "no bitmap that Windows loads: " + bitmap.fault +
                               "; setup.exe then paints a plain dark grey window");
         return;
+    case PreviewShows::Varies:
+        ReportWarning(findings, path,
+                      "no bitmap that every Windows loads: " + bitmap.fault +
+                              "; setup.exe may paint a plain dark grey window, and Wine shows "
+                              "such a file in part or black");
+        return;
+    case PreviewShows::Black:
+        ReportWarning(findings, path,
+                      "setup.exe shows the window black under Wine: " +
+                              (bitmap.fault.empty()
+                                       ? std::string("its rows run from the top (its height is "
+                                                     "negative)")
+                                       : bitmap.fault) +
+                              "; save it as an uncompressed bitmap whose rows run from the "
+                              "bottom, as most programs do");
+        return;
+    case PreviewShows::Picture:
+        break;
     }
     if (bitmap.width != kClientWidth || bitmap.height != kClientHeight) {
         std::string text = "the picture is " + Size(bitmap.width, bitmap.height) +
@@ -223,13 +283,13 @@ int RunCheck(const Arguments& arguments)
     package.folder = AsFolder(arguments[0]);
     Findings findings;
     CheckPackageFiles(package, findings);
-    ReadModIni(package);
+    ReadModIni(package, findings);
     if (package.modIniRead) {
-        CheckModIni(package, findings);
+        CheckModIni(package, arguments.size() == 2, findings);
         CheckConfig(package, findings);
     }
     CheckPreview(package, findings);
-    const bool starts = findings.errors == 0;
+    const bool starts = Starts(findings);
     if (package.modIniRead)
         CheckSummary(package, starts, findings);
     if (!starts)

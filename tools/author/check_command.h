@@ -3,6 +3,7 @@
 #include <string>
 
 #include "config/car_config_record.h"
+#include "gamedata/car_record_file.h"
 #include "package/mod_info.h"
 #include "tools/author/report.h"
 
@@ -20,6 +21,15 @@ struct PackageReading {
 
 // The mod file of this name in the package.
 std::string ModFilePath(const PackageReading& package, const char* name);
+
+// True when an install is pending in the car's folder (ending with a separator): a backup of
+// the car's files that Restore original has not yet put back.
+bool InstallPending(const std::string& carFolder);
+
+// An 84-byte record file whole, as the uninstall backup holds one; false for any other file.
+bool ReadSavedRecord(const std::string& path, CarConfigRecord& saved);
+// All three blocks of the car's record at `place` in the global memory file.
+bool ReadGameRecord(const std::string& path, const RecordPlace& place, CarConfigRecord& record);
 
 // Install's checks and changes for the package and the game folder, with nothing changed:
 // faults are reported as Install would show them; when there are none, what Install would

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "package/code_page_1252.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -38,12 +40,6 @@ void Print(DWORD handleId, std::FILE* stream, const std::string& text)
 }
 
 #else
-
-// Code page 1252 from 0x80 to 0x9F; its five unassigned bytes become U+FFFD.
-constexpr std::uint16_t kHighControls[32] = {
-        0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
 
 void AppendUtf8(std::string& out, std::uint32_t code)
 {
@@ -97,7 +93,7 @@ std::string FromCodePage1252(const std::string& text)
     std::string utf8;
     for (const char c : text) {
         const std::uint32_t byte = static_cast<unsigned char>(c);
-        AppendUtf8(utf8, byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : byte);
+        AppendUtf8(utf8, byte >= 0x80 && byte < 0xA0 ? kCodePage1252High[byte - 0x80] : byte);
     }
     return utf8;
 }

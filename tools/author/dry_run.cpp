@@ -33,22 +33,24 @@ GameFiles FindGameFiles(const std::string& gameFolder, const std::string& car)
 }
 
 // The checks before anything changes: the car's folder named, the paths' lengths, the game's
-// files there; with a configuration, the record found inside a file that opens for update.
-bool CheckTargets(const PackageReading& package, const GameFiles& game, RecordPlace& place,
-                  Findings& findings)
+// files there; when Install writes the record, the record found inside a file that opens for
+// update.
+bool CheckTargets(const PackageReading& package, const GameFiles& game, bool writesRecord,
+                  RecordPlace& place, Findings& findings)
 {
     const int before = findings.errors;
     const std::string tooLong = FindPathTooLong(PathsInUse(game.paths));
     if (!tooLong.empty()) {
-        ReportError(findings, tooLong, PathTooLongText(tooLong));
+        ReportInstallError(findings, tooLong, PathTooLongText(tooLong));
         return false;
     }
     if (!CanRead(game.global))
-        ReportError(findings, game.global, CannotOpenText(game.global));
+        ReportInstallError(findings, game.global, CannotOpenText(game.global));
     for (const char* name : kAssetFiles)
         if (!CanRead(game.carFolder + name))
-            ReportError(findings, game.carFolder + name, CannotOpenText(game.carFolder + name));
-    if (findings.errors > before || !package.hasConfig)
+            ReportInstallError(findings, game.carFolder + name,
+                               CannotOpenText(game.carFolder + name));
+    if (findings.errors > before || !writesRecord)
         return findings.errors == before;
 
     const std::string& car = package.info.car_folder;
@@ -57,11 +59,11 @@ bool CheckTargets(const PackageReading& package, const GameFiles& game, RecordPl
         std::string text = RecordSearchText(search, FromSystemCodePage(car), game.global);
         if (search == RecordSearch::UnknownCar)
             text += "\r\n" + UnknownCarHint(car);
-        ReportError(findings, game.global, text);
+        ReportInstallError(findings, game.global, text);
         return false;
     }
     if (!OpensAs(game.global, "r+b")) {
-        ReportError(findings, game.global, CannotUpdateText(game.global));
+        ReportInstallError(findings, game.global, CannotUpdateText(game.global));
         return false;
     }
     return true;
@@ -70,12 +72,9 @@ bool CheckTargets(const PackageReading& package, const GameFiles& game, RecordPl
 bool ReadCurrentRecord(const GameFiles& game, const RecordPlace& place, CarConfigRecord& record,
                        Findings& findings)
 {
-    std::FILE* file = std::fopen(game.global.c_str(), "rb");
-    const bool read = file != nullptr && ReadRecordBlocks(file, place, record, kAllRecordBlocks);
-    if (file != nullptr)
-        std::fclose(file);
+    const bool read = ReadGameRecord(game.global, place, record);
     if (!read)
-        ReportError(findings, game.global, CannotReadRecordText(game.global));
+        ReportInstallError(findings, game.global, CannotReadRecordText(game.global));
     return read;
 }
 
@@ -89,12 +88,53 @@ void CheckReplacements(const PackageReading& package, const GameFiles& game, Fin
         const std::string staged = StagingPathOf(target);
         const std::string source = ModFilePath(package, name);
         if (NameTaken(staged) && !IsPlainFile(staged))
-            ReportError(findings, staged, CannotCopyText(source, target));
+            ReportInstallError(findings, staged, CannotCopyText(source, target));
         else if (!OpensAs(target, "r+b"))
-            ReportError(findings, target, CannotCopyText(source, target));
+            ReportInstallError(findings, target, CannotCopyText(source, target));
         else if (!IsPlainFile(backup) && NameTaken(backup))
-            ReportError(findings, backup, CannotBackUpText(target, backup));
+            ReportInstallError(findings, backup, CannotBackUpText(target, backup));
     }
+}
+
+// Install's work record is there, whole or cut short: the files under the names of its own are
+// then its own.
+bool WorkRecordThere(const GameFiles& game)
+{
+    Bytes bytes;
+    return ReadWholeFile(WorkRecordPathOf(game.carFolder), WorkRecordText().size(), bytes) ==
+                   Reading::Read &&
+           IsWorkRecord(std::string(bytes.begin(), bytes.end()));
+}
+
+// A file of the player's under a name that Install needs stops it before any change; so does
+// an uninstall backup that is no whole record, for a mod that writes one.
+void CheckOwnNames(const PackageReading& package, const GameFiles& game, Findings& findings)
+{
+    const FileFacts saved = FactsOf(game.uninstall);
+    if (package.hasConfig && saved.kind == FileKind::Regular &&
+        saved.size != kCarConfigRecordSize) {
+        ReportInstallError(findings, game.uninstall, NotOwnFileText(game.uninstall));
+        return;
+    }
+    // Install never moves or writes the file that a link points to.
+    const std::vector<std::string> inUse =
+            PathsInUse({game.global, game.carFolder, game.uninstall});
+    for (auto path = inUse.begin() + 1; path != inUse.end(); ++path)
+        if (IsLinkPath(*path)) {
+            ReportInstallError(findings, *path, LinkText(*path));
+            return;
+        }
+    if (WorkRecordThere(game))
+        return;
+    std::vector<std::string> paths = {WorkRecordPathOf(game.carFolder)};
+    const std::vector<std::string> own =
+            OwnFilePathsOf({game.global, game.carFolder, game.uninstall});
+    paths.insert(paths.end(), own.begin(), own.end());
+    for (const std::string& path : paths)
+        if (IsPlainFile(path)) {
+            ReportInstallError(findings, path, NotOwnFileText(path));
+            return;
+        }
 }
 
 void PrintStep(const std::string& verb, const std::string& what)
@@ -111,40 +151,19 @@ void PrintRows(const std::string& label, const std::uint8_t* bytes, std::size_t 
         PrintOut("      " + label + row + "\n");
 }
 
-// What an interrupted command left beside the file, which Install puts right first. True when
-// the file set aside goes back to its name.
-bool PlanLeftovers(const std::string& path)
+// What an interrupted command left beside the file, which Install puts right first.
+void PlanLeftovers(const std::string& path)
 {
     const std::string staged = StagingPathOf(path);
     const std::string aside = AsidePathOf(path);
     if (IsPlainFile(staged))
         PrintStep("remove", staged + " (left by an interrupted command)");
     if (!IsPlainFile(aside))
-        return false;
-    if (IsPlainFile(path)) {
+        return;
+    if (IsPlainFile(path))
         PrintStep("remove", aside + " (left by an interrupted command)");
-        return false;
-    }
-    PrintStep("restore", aside + " to " + path + " (left by an interrupted command)");
-    return true;
-}
-
-bool InstallPending(const GameFiles& game)
-{
-    for (const char* name : kAssetFiles)
-        if (IsPlainFile(BackupPathOf(game.carFolder + name)))
-            return true;
-    return false;
-}
-
-// The whole record that the uninstall backup file holds, as Install loads it.
-bool LoadSaved(const std::string& path, CarConfigRecord& saved)
-{
-    Bytes bytes;
-    if (!ReadWholeFile(path, bytes) || bytes.size() != kCarConfigRecordSize)
-        return false;
-    std::copy(bytes.begin(), bytes.end(), RecordBytes(saved));
-    return true;
+    else
+        PrintStep("restore", aside + " to " + path + " (left by an interrupted command)");
 }
 
 void PlanAssets(const PackageReading& package, const GameFiles& game)
@@ -160,15 +179,20 @@ void PlanAssets(const PackageReading& package, const GameFiles& game)
     }
 }
 
-void PlanUninstallBackup(const PackageReading& package, const GameFiles& game,
-                         const CarConfigRecord& current, bool savedAside)
+// The saved record of an install not yet restored, as Install finds it once the leftovers are
+// put right.
+bool LoadPendingSaved(const GameFiles& game, CarConfigRecord& saved)
 {
-    const std::string savedPath = savedAside ? AsidePathOf(game.uninstall) : game.uninstall;
-    CarConfigRecord saved = {};
-    const bool pending = InstallPending(game) && LoadSaved(savedPath, saved);
-    CarConfigRecord backup = {};
-    if (!BackupRecordFor(current, GetExtraSwitch(package.carConfig), pending ? &saved : nullptr,
-                         backup)) {
+    const std::string aside = AsidePathOf(game.uninstall);
+    const bool savedAside =
+            WorkRecordThere(game) && IsPlainFile(aside) && !IsPlainFile(game.uninstall);
+    return InstallPending(game.carFolder) &&
+           ReadSavedRecord(savedAside ? aside : game.uninstall, saved);
+}
+
+void PlanUninstallBackup(const GameFiles& game, bool save, const CarConfigRecord& backup)
+{
+    if (!save) {
         PrintStep("keep",
                   game.uninstall + " (the car's record from before an install not yet restored)");
         return;
@@ -177,15 +201,14 @@ void PlanUninstallBackup(const PackageReading& package, const GameFiles& game,
     PrintRows("", RecordBytes(backup), kCarConfigRecordSize, 0);
 }
 
-void PlanRecord(const PackageReading& package, const GameFiles& game, const RecordPlace& place,
-                const CarConfigRecord& current)
+void PlanRecord(const GameFiles& game, const RecordPlace& place, const CarConfigRecord& current,
+                const CarConfigRecord& record, std::size_t blocks)
 {
-    const std::size_t blocks = BlocksForSwitch(GetExtraSwitch(package.carConfig));
     bool changes = false;
     for (std::size_t i = 0; i < blocks; ++i) {
         const RecordBlock& block = kRecordBlocks[i];
         const std::uint8_t* now = RecordBytes(current) + block.recordOffset;
-        const std::uint8_t* mod = RecordBytes(package.carConfig) + block.recordOffset;
+        const std::uint8_t* mod = RecordBytes(record) + block.recordOffset;
         for (const ByteRun& run : DifferingRuns(now, mod, block.length)) {
             const std::size_t at =
                     static_cast<std::size_t>(place.position + block.gameOffset) + run.start;
@@ -203,40 +226,86 @@ void PlanRecord(const PackageReading& package, const GameFiles& game, const Reco
 
 } // namespace
 
+bool ReadSavedRecord(const std::string& path, CarConfigRecord& saved)
+{
+    Bytes bytes;
+    if (ReadWholeFile(path, kCarConfigRecordSize, bytes) != Reading::Read ||
+        bytes.size() != kCarConfigRecordSize)
+        return false;
+    std::copy(bytes.begin(), bytes.end(), RecordBytes(saved));
+    return true;
+}
+
+bool ReadGameRecord(const std::string& path, const RecordPlace& place, CarConfigRecord& record)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    const bool read = file != nullptr && ReadRecordBlocks(file, place, record, kAllRecordBlocks);
+    if (file != nullptr)
+        std::fclose(file);
+    return read;
+}
+
+bool InstallPending(const std::string& carFolder)
+{
+    for (const char* name : kAssetFiles)
+        if (IsPlainFile(FindAsWindows(carFolder, BackupPathOf(carFolder + name))))
+            return true;
+    return false;
+}
+
 void DryRunInstall(const PackageReading& package, const std::string& gameFolder, Findings& findings)
 {
     const std::string& car = package.info.car_folder;
     if (car == kNotSet || NameFault(car) != nullptr)
         return;
     if (car.empty()) {
-        ReportError(findings, package.modIniPath, CarFolderEmptyText());
+        ReportInstallError(findings, package.modIniPath, CarFolderEmptyText());
         return;
     }
-    const int startUpErrors = findings.errors;
+    const bool starts = Starts(findings);
+    const int before = findings.errors;
     const GameFiles game = FindGameFiles(gameFolder, car);
+    CarConfigRecord saved = {};
+    const bool pending = LoadPendingSaved(game, saved);
+    const bool writesRecord = package.hasConfig || pending;
     RecordPlace place;
     CarConfigRecord current = {};
-    if (!CheckTargets(package, game, place, findings) ||
-        (package.hasConfig && !ReadCurrentRecord(game, place, current, findings)))
+    if (!CheckTargets(package, game, writesRecord, place, findings) ||
+        (writesRecord && !ReadCurrentRecord(game, place, current, findings)))
         return;
+    CheckOwnNames(package, game, findings);
     CheckReplacements(package, game, findings);
-    if (findings.errors > startUpErrors)
+    if (findings.errors > before)
         return;
-    if (startUpErrors > 0) {
+    if (!starts) {
         PrintOut(gameFolder +
                  ": Install's checks pass; what it would change follows once setup.exe starts\n");
         return;
     }
 
     PrintOut(gameFolder + ": Install would, changing nothing now:\n");
-    for (const char* name : kAssetFiles)
-        PlanLeftovers(game.carFolder + name);
-    const bool savedAside = PlanLeftovers(game.uninstall);
+    if (WorkRecordThere(game)) {
+        for (const char* name : kAssetFiles)
+            PlanLeftovers(game.carFolder + name);
+        PlanLeftovers(game.uninstall);
+        PrintStep("remove", WorkRecordPathOf(game.carFolder) + " (left by an interrupted command)");
+    }
     PlanAssets(package, game);
-    if (!package.hasConfig) {
+    if (!writesRecord) {
         PrintStep("leave", game.global + " as it is: the mod has no configuration");
         return;
     }
-    PlanUninstallBackup(package, game, current, savedAside);
-    PlanRecord(package, game, place, current);
+    CarConfigRecord backup = {};
+    const bool save =
+            package.hasConfig && BackupRecordFor(current, GetExtraSwitch(package.carConfig),
+                                                 pending ? &saved : nullptr, backup);
+    if (package.hasConfig)
+        PlanUninstallBackup(game, save, backup);
+    CarConfigRecord record = {};
+    const std::size_t blocks = RecordToInstall(package.hasConfig ? &package.carConfig : nullptr,
+                                               !pending ? nullptr
+                                               : save   ? &backup
+                                                        : &saved,
+                                               record);
+    PlanRecord(game, place, current, record, blocks);
 }

@@ -22,15 +22,21 @@ const Command kCommands[] = {
          "Lists the game's cars: the identifier that MOD.INI's car_folder names, and the\n"
          "display name that setup.exe's summary shows.\n",
          RunCars},
-        {"extract", "extract GAME_FOLDER CAR OUT.record [--switch N]",
+        {"extract", "extract GAME_FOLDER CAR OUT.record [--switch N] [--original]",
          "Writes the car's current record from GAME_FOLDER/GLOBAL/GLOBALMEMORYFILE.BIN to\n"
          "OUT.record, an 84-byte file: all three blocks as the game holds them, the\n"
          "extraSwitch N in bytes 76..79 (default 0) and zeros in bytes 80..83. The record is\n"
-         "found as Install finds it. With N = -1 Install writes the base block only.\n",
+         "found as Install finds it. With N = -1 Install writes the base block only.\n"
+         "While a mod's install is not yet restored (the car's .BAK files are there) the game\n"
+         "holds the mod's record, and extract warns so; with --original it writes instead the\n"
+         "car's own record, from the uninstall backup CARS/<car>/CARSETUP_UNINSTALL, as\n"
+         "Restore original would put it back. OUT.record may not lie in the game folder.\n",
          RunExtract},
-        {"pack", "pack RECORD OUT.drovan",
+        {"pack", "pack RECORD OUT.drovan [--switch N]",
          "Packs an 84-byte record into the configuration file that a mod package carries, and\n"
-         "reads it back as setup.exe does before it is handed out.\n",
+         "reads it back as setup.exe does before it is handed out. With --switch N the packed\n"
+         "record's extraSwitch (bytes 76..79) is N instead of the record's own; with N = -1\n"
+         "Install writes the base block only.\n",
          RunPack},
         {"unpack", "unpack IN.drovan OUT.record",
          "Decodes a configuration file as setup.exe decodes it, with its messages when it\n"
@@ -52,7 +58,10 @@ const Command kCommands[] = {
          "than a record, a preview picture that does not fit the window, a summary longer\n"
          "than its box), and shows the summary. With GAME_FOLDER it also makes Install's\n"
          "checks and lists what Install would change there, byte by byte, changing nothing.\n"
-         "The exit status is 1 when there is an error, warnings alone give 0.\n",
+         "Exit status: 0 when setup.exe would start and Install would install the package\n"
+         "(warnings, which change neither, keep 0); 1 when setup.exe would refuse to start or\n"
+         "Install would refuse, or a file could not be read; 2 for a command line that check\n"
+         "does not take.\n",
          RunCheck},
         {"make-game", "make-game GAME_FOLDER [--seed N]",
          "Lays out a game folder to try a mod in without the game: GLOBAL/GLOBALMEMORYFILE.BIN\n"

@@ -1,6 +1,7 @@
 // cars, extract, pack, unpack, show and diff: the car table and a car's record.
 #include "tools/author/commands.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 
@@ -11,6 +12,7 @@
 #include "installer/install_rules.h"
 #include "package/file_access.h"
 #include "tools/author/arguments.h"
+#include "tools/author/check_command.h"
 #include "tools/author/console.h"
 #include "tools/author/record_view.h"
 #include "tools/author/report.h"
@@ -112,11 +114,38 @@ int RunCars(const Arguments& arguments)
     return kSucceeded;
 }
 
+// Takes the option out of the arguments; true when it was there.
+bool TakeFlag(Arguments& arguments, const std::string& flag)
+{
+    for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
+        if (*argument == flag) {
+            arguments.erase(argument);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The record that Restore original would put back: the blocks that the uninstall backup holds,
+// over the game's record.
+bool ReadOriginalRecord(const std::string& uninstall, CarConfigRecord& record)
+{
+    CarConfigRecord original = {};
+    if (!ReadSavedRecord(uninstall, original))
+        return false;
+    for (std::size_t i = 0; i < BlocksHeldBy(original); ++i)
+        std::copy(RecordBytes(original) + kRecordBlocks[i].recordOffset,
+                  RecordBytes(original) + kRecordBlocks[i].recordOffset + kRecordBlocks[i].length,
+                  RecordBytes(record) + kRecordBlocks[i].recordOffset);
+    return true;
+}
+
 int RunExtract(const Arguments& given)
 {
     Arguments arguments = given;
     std::int32_t extraSwitch = 0;
     std::string problem;
+    const bool original = TakeFlag(arguments, "--original");
     if (!TakeSwitch(arguments, extraSwitch, problem))
         return UsageError("extract", problem);
     int status = kSucceeded;
@@ -128,6 +157,12 @@ int RunExtract(const Arguments& given)
 
     const GamePaths game = GamePathsFor(gameFolder, car, kSeparator);
     const std::string path = FindAsWindows(gameFolder, game.globalMemoryFile);
+    const std::string carFolder = FindAsWindows(gameFolder, game.carFolder);
+    const std::string uninstall = FindAsWindows(gameFolder, game.uninstallBackup);
+    if (!OutputHarmsNothing(output, {path, uninstall}, gameFolder))
+        return kFailed;
+    if (FactsOf(path).kind == FileKind::Other)
+        return Fail(path, NotRegularText());
     if (!OpensAs(path, "rb"))
         return Fail(path, CannotOpenText(path));
     RecordPlace place;
@@ -139,23 +174,46 @@ int RunExtract(const Arguments& given)
         return Fail(path, RecordSearchText(search, FromSystemCodePage(car), path));
 
     CarConfigRecord record = {};
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    const bool read = file != nullptr && ReadRecordBlocks(file, place, record, kAllRecordBlocks);
-    if (file != nullptr)
-        std::fclose(file);
-    if (!read)
+    if (!ReadGameRecord(path, place, record))
         return Fail(path, "cannot read the record of car " + FromSystemCodePage(car));
+    const bool pending = InstallPending(carFolder);
+    if (original && !pending)
+        return Fail(carFolder, "--original reads the car's own record from the uninstall backup "
+                               "of an install not yet restored, and no install is pending here "
+                               "(no .BAK file): the game's record is the car's own; extract it "
+                               "without --original");
+    if (original && !ReadOriginalRecord(uninstall, record))
+        return Fail(uninstall, "cannot read the car's own record from the uninstall backup, "
+                               "which holds one of 84 bytes");
+    if (pending && !original) {
+        Findings findings;
+        ReportWarning(findings, path,
+                      "an install of a mod is not yet restored in " + carFolder +
+                              " (its .BAK files are there): the game holds the mod's record, and "
+                              "the car's own is kept in " +
+                              uninstall + "; extract --original reads it from there");
+    }
     WriteLe32(record.extraSwitch, static_cast<std::uint32_t>(extraSwitch));
     if (WriteRecord(output, record) != kSucceeded)
         return kFailed;
-    PrintOut(output + ": the record of " + car + " at " + std::to_string(place.position) + " in " +
-             path + ", extraSwitch " + std::to_string(extraSwitch) + " (" +
+    const std::string source = original ? "the car's own record of " + car + " from " + uninstall +
+                                                  ", as Restore original puts it back over " + path
+                                        : "the record of " + car + " at " +
+                                                  std::to_string(place.position) + " in " + path;
+    PrintOut(output + ": " + source + ", extraSwitch " + std::to_string(extraSwitch) + " (" +
              SwitchMeaning(extraSwitch) + ")\n");
     return kSucceeded;
 }
 
-int RunPack(const Arguments& arguments)
+int RunPack(const Arguments& given)
 {
+    Arguments arguments = given;
+    std::int32_t extraSwitch = 0;
+    std::string problem;
+    const std::size_t before = arguments.size();
+    if (!TakeSwitch(arguments, extraSwitch, problem))
+        return UsageError("pack", problem);
+    const bool switchGiven = arguments.size() != before;
     int status = kSucceeded;
     if (!HasOperands(arguments, 2, "pack", status))
         return status;
@@ -164,9 +222,13 @@ int RunPack(const Arguments& arguments)
     if (IsConfigFileName(input))
         return Fail(input,
                     "pack takes a record of 84 bytes; to read a configuration file use unpack");
+    if (!OutputHarmsNothing(output, {input}, ""))
+        return kFailed;
     LoadedRecord loaded;
     if (!LoadRecordFile(input, loaded))
         return kFailed;
+    if (switchGiven)
+        WriteLe32(loaded.record.extraSwitch, static_cast<std::uint32_t>(extraSwitch));
     const Bytes file = MakeDrovanFile(BytesOf(loaded.record));
     if (!WriteWholeFile(output, file))
         return Fail(output, "cannot write the file");
@@ -177,7 +239,11 @@ int RunPack(const Arguments& arguments)
         CountProducedBytes(output) != kCarConfigRecordSize)
         return Fail(output, "the packed file does not read back as the record");
     PrintOut(output + ": " + std::to_string(file.size()) + " bytes that setup.exe reads as the " +
-             std::to_string(kCarConfigRecordSize) + " bytes of " + input + "\n");
+             std::to_string(kCarConfigRecordSize) + " bytes of " + input +
+             (switchGiven ? " with extraSwitch " + std::to_string(extraSwitch) + " (" +
+                                    SwitchMeaning(extraSwitch) + ")"
+                          : std::string()) +
+             "\n");
     return kSucceeded;
 }
 
@@ -188,10 +254,12 @@ int RunUnpack(const Arguments& arguments)
         return status;
     const std::string& input = arguments[0];
     const std::string& output = arguments[1];
+    if (!OutputHarmsNothing(output, {input}, ""))
+        return kFailed;
     CarConfigRecord record = {};
-    const ConfigReading reading = ReadConfigFile(input, record);
-    if (reading.fault != ConfigFault::None)
-        return Fail(input, ConfigFaultText(reading, FileNameOf(input), input));
+    const BoundedConfigReading read = ReadConfigBounded(input, record);
+    if (!read.refusal.empty() || read.reading.fault != ConfigFault::None)
+        return Fail(input, BoundedConfigText(read, FileNameOf(input), input));
     Findings findings;
     const std::string shortStream = ShortStreamText(CountProducedBytes(input));
     if (!shortStream.empty())

@@ -1,6 +1,7 @@
 #include "tools/author/record_view.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "catalogue/car_catalogue.h"
@@ -20,9 +21,9 @@ CarConfigRecord Filled(std::uint8_t byte)
 
 bool LoadConfigFile(const std::string& path, LoadedRecord& loaded)
 {
-    const ConfigReading reading = ReadConfigFile(path, loaded.record);
-    if (reading.fault != ConfigFault::None) {
-        Fail(path, ConfigFaultText(reading, FileNameOf(path), path));
+    const BoundedConfigReading read = ReadConfigBounded(path, loaded.record);
+    if (!read.refusal.empty() || read.reading.fault != ConfigFault::None) {
+        Fail(path, BoundedConfigText(read, FileNameOf(path), path));
         return false;
     }
     loaded.fromConfig = true;
@@ -33,13 +34,15 @@ bool LoadConfigFile(const std::string& path, LoadedRecord& loaded)
 bool LoadPlainRecord(const std::string& path, LoadedRecord& loaded)
 {
     Bytes bytes;
-    if (!ReadWholeFile(path, bytes)) {
-        Fail(path, "cannot read the file");
+    const Reading reading = ReadWholeFile(path, kCarConfigRecordSize, bytes);
+    if (reading == Reading::NotRegular || reading == Reading::Failed) {
+        Fail(path, reading == Reading::NotRegular ? NotRegularText() : "cannot read the file");
         return false;
     }
-    if (bytes.size() != kCarConfigRecordSize) {
+    if (reading == Reading::TooLarge || bytes.size() != kCarConfigRecordSize) {
+        const std::uint64_t size = reading == Reading::TooLarge ? FactsOf(path).size : bytes.size();
         Fail(path, "not a record: a record has exactly " + std::to_string(kCarConfigRecordSize) +
-                           " bytes, this file " + std::to_string(bytes.size()) +
+                           " bytes, this file " + std::to_string(size) +
                            " (a configuration file's name ends in .drovan)");
         return false;
     }
@@ -48,6 +51,44 @@ bool LoadPlainRecord(const std::string& path, LoadedRecord& loaded)
 }
 
 } // namespace
+
+std::string NotRegularText()
+{
+    return "it is no regular file (a FIFO or a device, say); the tool reads only regular files";
+}
+
+BoundedConfigReading ReadConfigBounded(const std::string& path, CarConfigRecord& record)
+{
+    const FileFacts facts = FactsOf(path);
+    if (facts.kind == FileKind::Other)
+        return {{}, NotRegularText()};
+    if (facts.kind != FileKind::Regular || facts.size <= kLargestConfigRead)
+        return {ReadConfigFile(path, record), std::string()};
+    // What setup.exe says before it holds the file: its header's faults, and a file too large
+    // for it, which it never loads.
+    Bytes header;
+    std::uint32_t version = 0;
+    if (ReadFileHead(path, kConfigHeaderSize, header) != Reading::Read)
+        return {{ConfigFault::CannotLoad, 0}, std::string()};
+    const ConfigFault fault = CheckConfigHeader(header.data(), header.size(), version);
+    if (fault != ConfigFault::None || facts.size > INT32_MAX)
+        return {fault != ConfigFault::None ? ConfigReading{fault, version}
+                                           : ReadConfigFile(path, record),
+                std::string()};
+    return {{},
+            "it has " + std::to_string(facts.size) +
+                    " bytes, and the tool decodes configuration "
+                    "files of up to " +
+                    std::to_string(kLargestConfigRead) +
+                    " bytes (one that holds a record takes a few hundred); setup.exe would hold "
+                    "all of it in memory to decode it"};
+}
+
+std::string BoundedConfigText(const BoundedConfigReading& read, const std::string& fileName,
+                              const std::string& path)
+{
+    return read.refusal.empty() ? ConfigFaultText(read.reading, fileName, path) : read.refusal;
+}
 
 std::vector<RecordField> RecordFields()
 {

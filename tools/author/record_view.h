@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/car_config_record.h"
+#include "config/config_reader.h"
 
 // A car's record as the author handles it: an 84-byte record file, or a configuration file
 // decoded as setup.exe decodes it.
@@ -25,6 +26,24 @@ std::size_t CountProducedBytes(const std::string& path);
 
 // True when `path` names a configuration file: one whose name ends in ".drovan".
 bool IsConfigFileName(const std::string& path);
+
+// The largest configuration file that the tool decodes. One that holds a record takes a few
+// hundred bytes; setup.exe holds all of a file in memory to decode it, up to 2 GiB.
+constexpr std::uint64_t kLargestConfigRead = 1 << 20;
+
+// The configuration file read as setup.exe reads it, with setup.exe's fault, or, for a file
+// that the tool will not read (no regular file, or one larger than kLargestConfigRead whose
+// header setup.exe would take), the tool's own words in `refusal`.
+struct BoundedConfigReading {
+    ConfigReading reading;
+    std::string refusal;
+};
+BoundedConfigReading ReadConfigBounded(const std::string& path, CarConfigRecord& record);
+// The text of either: setup.exe's message or the tool's refusal.
+std::string BoundedConfigText(const BoundedConfigReading& read, const std::string& fileName,
+                              const std::string& path);
+// What the tool says of a file that is no regular file.
+std::string NotRegularText();
 
 struct LoadedRecord {
     CarConfigRecord record = {};

@@ -25,12 +25,23 @@ std::string AsLines(const std::string& text)
     return lines;
 }
 
-void ReportError(Findings& findings, const std::string& file, const std::string& text)
+void ReportError(Findings& findings, const std::string& file, const std::string& text,
+                 const std::string& hint)
 {
-    if (findings.errors++ == 0)
+    if (Starts(findings))
         findings.firstError = text;
+    ++findings.errors;
+    PrintFinding(file, "error", hint.empty() ? text : text + "\r\n" + hint);
+}
+
+void ReportInstallError(Findings& findings, const std::string& file, const std::string& text)
+{
+    ++findings.errors;
+    ++findings.installErrors;
     PrintFinding(file, "error", text);
 }
+
+bool Starts(const Findings& findings) { return findings.errors == findings.installErrors; }
 
 void ReportWarning(Findings& findings, const std::string& file, const std::string& text)
 {

@@ -17,10 +17,18 @@ std::string AsLines(const std::string& text);
 // or "FILE: warning: TEXT".
 struct Findings {
     int errors = 0;
+    int installErrors = 0; // of the errors, those that stop Install but not start-up
     int warnings = 0;
     std::string firstError; // its text, as setup.exe would show it
 };
-void ReportError(Findings& findings, const std::string& file, const std::string& text);
+// An error of start-up; `hint`, printed on a line of its own after the text, is the tool's
+// word to the author and not setup.exe's.
+void ReportError(Findings& findings, const std::string& file, const std::string& text,
+                 const std::string& hint = std::string());
+// What makes Install refuse, although setup.exe starts.
+void ReportInstallError(Findings& findings, const std::string& file, const std::string& text);
+// True when nothing found stops setup.exe from starting.
+bool Starts(const Findings& findings);
 void ReportWarning(Findings& findings, const std::string& file, const std::string& text);
 
 // A failure that ends the command: the same line, then kFailed.

@@ -1,14 +1,18 @@
 #include "tools/author/tool_files.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "package/file_access.h"
+#include "tools/author/report.h"
 
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
 #else
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -72,6 +76,11 @@ std::string FileNameOf(const std::string& path)
     return path.substr(at);
 }
 
+bool operator==(const FileId& a, const FileId& b)
+{
+    return a.exists && b.exists && a.volume == b.volume && a.index == b.index;
+}
+
 std::string FolderOf(const std::string& path)
 {
     return path.substr(0, path.size() - FileNameOf(path).size());
@@ -81,15 +90,67 @@ std::string FolderOf(const std::string& path)
 
 std::string FindAsWindows(const std::string&, const std::string& path) { return path; }
 
-bool IsPlainFile(const std::string& path)
+FileFacts FactsOf(const std::string& path)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    FileFacts facts;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return facts;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        facts.kind = FileKind::Folder;
+    else if ((data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0)
+        facts.kind = FileKind::Other;
+    else
+        facts.kind = FileKind::Regular;
+    facts.size = static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    return facts;
 }
+
+namespace {
+
+// ReadRegularFile's read. The open file is checked again: the name may have changed hands
+// since it was looked at.
+Reading OpenAndRead(const std::string& path, std::uint64_t largest, bool whole, Bytes& bytes)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return Reading::Failed;
+    LARGE_INTEGER size;
+    Reading reading = Reading::Read;
+    if (GetFileType(file) != FILE_TYPE_DISK)
+        reading = Reading::NotRegular;
+    else if (!GetFileSizeEx(file, &size))
+        reading = Reading::Failed;
+    else if (whole && static_cast<std::uint64_t>(size.QuadPart) > largest)
+        reading = Reading::TooLarge;
+    if (reading == Reading::Read) {
+        bytes.assign(static_cast<std::size_t>(std::min<std::uint64_t>(
+                             static_cast<std::uint64_t>(size.QuadPart), largest)),
+                     0);
+        DWORD got = 0;
+        if (!bytes.empty() &&
+            (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) ||
+             got != bytes.size()))
+            reading = Reading::Failed;
+    }
+    CloseHandle(file);
+    return reading;
+}
+
+} // namespace
 
 bool NameTaken(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsLinkPath(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 #else
@@ -110,11 +171,56 @@ std::string FindAsWindows(const std::string& folder, const std::string& path)
     return found;
 }
 
-bool IsPlainFile(const std::string& path)
+FileFacts FactsOf(const std::string& path)
 {
     struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    FileFacts facts;
+    if (stat(path.c_str(), &status) != 0)
+        return facts;
+    facts.kind = S_ISREG(status.st_mode) ? FileKind::Regular
+                 : S_ISDIR(status.st_mode) ? FileKind::Folder
+                                           : FileKind::Other;
+    facts.size = S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
+    return facts;
 }
+
+namespace {
+
+// ReadRegularFile's read. Opened without waiting, and checked again once open: the name may
+// have changed hands since it was looked at, to a FIFO that would keep the open waiting for a
+// writer.
+Reading OpenAndRead(const std::string& path, std::uint64_t largest, bool whole, Bytes& bytes)
+{
+    const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (file < 0)
+        return Reading::Failed;
+    struct stat status;
+    Reading reading = Reading::Read;
+    if (fstat(file, &status) != 0)
+        reading = Reading::Failed;
+    else if (!S_ISREG(status.st_mode))
+        reading = Reading::NotRegular;
+    else if (whole && static_cast<std::uint64_t>(status.st_size) > largest)
+        reading = Reading::TooLarge;
+    if (reading == Reading::Read) {
+        bytes.assign(static_cast<std::size_t>(std::min<std::uint64_t>(
+                             static_cast<std::uint64_t>(status.st_size), largest)),
+                     0);
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got = read(file, bytes.data() + done, bytes.size() - done);
+            if (got <= 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        if (done != bytes.size())
+            reading = Reading::Failed;
+    }
+    close(file);
+    return reading;
+}
+
+} // namespace
 
 bool NameTaken(const std::string& path)
 {
@@ -122,23 +228,40 @@ bool NameTaken(const std::string& path)
     return stat(path.c_str(), &status) == 0;
 }
 
+bool IsLinkPath(const std::string& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
 #endif
 
 bool CanRead(const std::string& path) { return IsPlainFile(path) && OpensAs(path, "rb"); }
 
-bool ReadWholeFile(const std::string& path, Bytes& bytes)
+bool IsPlainFile(const std::string& path) { return FactsOf(path).kind == FileKind::Regular; }
+
+namespace {
+
+// Up to `largest` bytes from the start of a regular file, or TooLarge when `whole` and it
+// holds more.
+Reading ReadRegularFile(const std::string& path, std::uint64_t largest, bool whole, Bytes& bytes)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    bytes.clear();
-    std::uint8_t chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool complete = std::ferror(file) == 0;
-    std::fclose(file);
-    return complete;
+    const FileKind kind = FactsOf(path).kind;
+    if (kind != FileKind::Regular)
+        return kind == FileKind::Missing ? Reading::Failed : Reading::NotRegular;
+    return OpenAndRead(path, largest, whole, bytes);
+}
+
+} // namespace
+
+Reading ReadWholeFile(const std::string& path, std::uint64_t largest, Bytes& bytes)
+{
+    return ReadRegularFile(path, largest, true, bytes);
+}
+
+Reading ReadFileHead(const std::string& path, std::size_t count, Bytes& bytes)
+{
+    return ReadRegularFile(path, count, false, bytes);
 }
 
 #ifdef _WIN32
@@ -179,6 +302,63 @@ FolderState FolderStateOf(const std::string& folder)
 }
 
 bool CreateFolder(const std::string& folder) { return CreateDirectoryA(folder.c_str(), nullptr); }
+
+FileId FileIdOf(const std::string& path)
+{
+    // Without access rights, and with backup semantics so that folders open too.
+    HANDLE file =
+            CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    FileId id;
+    if (file == INVALID_HANDLE_VALUE)
+        return id;
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileInformationByHandle(file, &information)) {
+        id.exists = true;
+        id.volume = information.dwVolumeSerialNumber;
+        id.index = static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 |
+                   information.nFileIndexLow;
+    }
+    CloseHandle(file);
+    return id;
+}
+
+std::string FindFileBelow(const std::string& folder, const FileId& id)
+{
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((AsFolder(folder) + "*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return std::string();
+    std::string found;
+    do {
+        const std::string name = entry.cFileName;
+        const std::string path = AsFolder(folder) + name;
+        if (name == "." || name == "..")
+            continue;
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            if (FileIdOf(path) == id)
+                found = path;
+        } else if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+            found = FindFileBelow(path, id);
+        }
+    } while (found.empty() && FindNextFileA(search, &entry));
+    FindClose(search);
+    return found;
+}
+
+bool LiesBelow(const std::string& path, const std::string& folder)
+{
+    const FileId target = FileIdOf(folder);
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    if (!target.exists || length == 0 || length >= sizeof full)
+        return false;
+    for (std::string above = FolderOf(full); !above.empty();
+         above = FolderOf(above.substr(0, above.size() - 1)))
+        if (FileIdOf(above) == target)
+            return true;
+    return false;
+}
 void DeleteMadeFile(const std::string& path) { DeleteFileA(path.c_str()); }
 void DeleteMadeFolder(const std::string& folder) { RemoveDirectoryA(folder.c_str()); }
 
@@ -226,7 +406,89 @@ FolderState FolderStateOf(const std::string& folder)
 }
 
 bool CreateFolder(const std::string& folder) { return mkdir(folder.c_str(), 0777) == 0; }
+
+FileId FileIdOf(const std::string& path)
+{
+    struct stat status;
+    FileId id;
+    if (stat(path.c_str(), &status) != 0)
+        return id;
+    id.exists = true;
+    id.volume = static_cast<std::uint64_t>(status.st_dev);
+    id.index = static_cast<std::uint64_t>(status.st_ino);
+    return id;
+}
+
+std::string FindFileBelow(const std::string& folder, const FileId& id)
+{
+    DIR* directory = opendir(folder.c_str());
+    if (directory == nullptr)
+        return std::string();
+    std::string found;
+    while (found.empty()) {
+        const dirent* entry = readdir(directory);
+        if (entry == nullptr)
+            break;
+        const std::string name = entry->d_name;
+        const std::string path = AsFolder(folder) + name;
+        struct stat status;
+        if (name == "." || name == ".." || lstat(path.c_str(), &status) != 0)
+            continue;
+        if (S_ISDIR(status.st_mode))
+            found = FindFileBelow(path, id);
+        else if (FileIdOf(path) == id)
+            found = path;
+    }
+    closedir(directory);
+    return found;
+}
+
+bool LiesBelow(const std::string& path, const std::string& folder)
+{
+    const FileId target = FileIdOf(folder);
+    const std::string parent = FolderOf(path);
+    char* real = realpath(parent.empty() ? "." : parent.c_str(), nullptr);
+    if (!target.exists || real == nullptr) {
+        std::free(real);
+        return false;
+    }
+    std::string above = real;
+    std::free(real);
+    for (;;) {
+        if (FileIdOf(above.empty() ? "/" : above) == target)
+            return true;
+        if (above.empty())
+            return false;
+        above.resize(above.rfind('/'));
+    }
+}
 void DeleteMadeFile(const std::string& path) { unlink(path.c_str()); }
 void DeleteMadeFolder(const std::string& folder) { rmdir(folder.c_str()); }
 
 #endif
+
+bool OutputHarmsNothing(const std::string& output, const std::vector<std::string>& inputs,
+                        const std::string& gameFolder)
+{
+    const std::string unchanged = "; the tool changes nothing in a game folder";
+    const FileId id = FileIdOf(output);
+    for (const std::string& input : inputs) {
+        if (id.exists && FileIdOf(input) == id) {
+            Fail(output, "it is the same file as the input " + input +
+                                 "; the tool never writes over a file that it reads");
+            return false;
+        }
+    }
+    if (gameFolder.empty())
+        return true;
+    const std::string gameFile = id.exists ? FindFileBelow(gameFolder, id) : std::string();
+    if (!gameFile.empty()) {
+        Fail(output, "it is the same file as " + gameFile + " of the game folder" + unchanged);
+        return false;
+    }
+    if (LiesBelow(output, gameFolder)) {
+        Fail(output, "it lies in the game folder " + gameFolder + unchanged);
+        return false;
+    }
+    return true;
+}

@@ -29,15 +29,54 @@ std::string FolderOf(const std::string& path);
 // spell GLOBAL as Global. On Windows, and where nothing matches, `path` itself.
 std::string FindAsWindows(const std::string& folder, const std::string& path);
 
+// What a path names, seen without opening it: a FIFO or a device is no regular file, and the
+// tool never opens one (a FIFO would keep it waiting, a device feed it without end).
+enum class FileKind { Missing, Regular, Folder, Other };
+struct FileFacts {
+    FileKind kind = FileKind::Missing;
+    std::uint64_t size = 0; // of a regular file
+};
+FileFacts FactsOf(const std::string& path);
+
+// True for a regular file.
 bool IsPlainFile(const std::string& path);
-// True when the file opens for reading as on Windows, where a folder does not.
+// True when the regular file opens for reading.
 bool CanRead(const std::string& path);
 bool NameTaken(const std::string& path);
-bool ReadWholeFile(const std::string& path, Bytes& bytes);
+// True when the path is a symbolic link (on Windows: a reparse point), which Install refuses.
+bool IsLinkPath(const std::string& path);
+
+// Reads a regular file of at most `largest` bytes whole: its size is checked before anything
+// is read, and no more than `largest` bytes are ever held, whatever the file.
+enum class Reading { Read, NotRegular, TooLarge, Failed };
+Reading ReadWholeFile(const std::string& path, std::uint64_t largest, Bytes& bytes);
+// The first `count` bytes of a regular file, or all of a shorter one.
+Reading ReadFileHead(const std::string& path, std::size_t count, Bytes& bytes);
 // Writes the file whole or not at all: into a new file beside it, flushed to the disk, then
 // renamed over `path`. On failure a file that had the name keeps its bytes, and nothing is
 // left beside it.
 bool WriteWholeFile(const std::string& path, const Bytes& bytes);
+
+// A file's identity: the device (volume) and the file's number on it. Two paths, hard links
+// or spellings of one file have the same.
+struct FileId {
+    bool exists = false;
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+};
+FileId FileIdOf(const std::string& path);
+bool operator==(const FileId& a, const FileId& b);
+// The first file below `folder`, at any depth, that is `id`; empty when there is none.
+// Folders that are links are not entered.
+std::string FindFileBelow(const std::string& folder, const FileId& id);
+// True when the folder of `path` is `folder` or lies below it, by identity.
+bool LiesBelow(const std::string& path, const std::string& folder);
+
+// Refuses, naming both, an output that is the same file as one of the inputs or, with a game
+// folder, one that lies in it or is the same file as one of its files. True when the output
+// may be written.
+bool OutputHarmsNothing(const std::string& output, const std::vector<std::string>& inputs,
+                        const std::string& gameFolder);
 
 enum class FolderState { Absent, Empty, HoldsEntries, NotAFolder };
 FolderState FolderStateOf(const std::string& folder);

@@ -44,7 +44,10 @@ bool CompressionFits(std::uint32_t compression, std::uint32_t bits)
            (compression == 3 && (bits == 16 || bits == 32));
 }
 
-BitmapFacts Refused(const std::string& fault) { return BitmapFacts{fault, 0, 0}; }
+BitmapFacts Refused(const std::string& fault, PreviewShows shows)
+{
+    return BitmapFacts{fault, shows, 0, 0};
+}
 
 } // namespace
 
@@ -61,40 +64,58 @@ std::vector<std::string> SummaryBoxLines(const std::string& summary)
     }
 }
 
-// Wine loads nearly anything that begins with BM; these are the rules of a bitmap that every
-// Windows loads as well.
-BitmapFacts InspectBitmap(const Bytes& file)
+// Every Windows loads a bitmap of a known header, depth and compression whose pixels are
+// there. Beyond that, what shows is what Wine was seen to do with each form.
+BitmapFacts InspectBitmap(const Bytes& file, std::uint64_t fileSize)
 {
     if (file.size() < 18 || file[0] != 'B' || file[1] != 'M')
-        return Refused("it does not begin with a bitmap's header (\"BM\")");
+        return Refused("it does not begin with a bitmap's header (\"BM\")", PreviewShows::Plain);
     const std::uint32_t headerSize = Le32(file, 14);
     if (!KnownHeaderSize(headerSize))
-        return Refused("its header has an unknown size, " + std::to_string(headerSize) + " bytes");
+        return Refused("its header has an unknown size, " + std::to_string(headerSize) + " bytes",
+                       PreviewShows::Plain);
     if (file.size() < 14 + headerSize)
-        return Refused("it ends inside its header");
+        return Refused("it ends inside its header", PreviewShows::Varies);
     const bool core = headerSize == 12;
     const std::int64_t width = core ? Le16(file, 18) : static_cast<std::int32_t>(Le32(file, 18));
-    const std::int64_t height = core ? Le16(file, 20) : static_cast<std::int32_t>(Le32(file, 22));
+    const std::int64_t height = core ? static_cast<std::int16_t>(Le16(file, 20))
+                                     : static_cast<std::int32_t>(Le32(file, 22));
     const std::uint32_t planes = Le16(file, core ? 22 : 26);
     const std::uint32_t bits = Le16(file, core ? 24 : 28);
     const std::uint32_t compression = core ? 0 : Le32(file, 30);
+    if (compression == 4 || compression == 5)
+        return Refused(std::string("it holds a ") + (compression == 4 ? "JPEG" : "PNG") +
+                               " image (compression " + std::to_string(compression) +
+                               "), which only printers take",
+                       PreviewShows::Black);
     if (width <= 0 || height == 0)
         return Refused("it is " + std::to_string(width) + " x " + std::to_string(height) +
-                       " pixels");
+                               " pixels",
+                       PreviewShows::Black);
     if (planes != 1)
-        return Refused("it has " + std::to_string(planes) + " planes instead of 1");
+        return Refused("it has " + std::to_string(planes) + " planes instead of 1",
+                       PreviewShows::Black);
     if (!KnownDepth(bits))
-        return Refused("it has " + std::to_string(bits) + " bits per pixel");
+        return Refused("it has " + std::to_string(bits) + " bits per pixel", PreviewShows::Black);
     if (!CompressionFits(compression, bits))
         return Refused("its compression " + std::to_string(compression) + " does not go with " +
-                       std::to_string(bits) + " bits per pixel");
+                               std::to_string(bits) + " bits per pixel",
+                       PreviewShows::Black);
     const std::uint64_t pixelsAt = Le32(file, 10);
     const std::uint64_t rows = static_cast<std::uint64_t>(height < 0 ? -height : height);
     const std::uint64_t rowSize = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
     const std::uint64_t needed =
             pixelsAt + (compression == 1 || compression == 2 ? 1 : rowSize * rows);
-    if (needed > file.size())
+    if (needed > fileSize)
         return Refused("its pixels run past the end of the file (" + std::to_string(needed) +
-                       " bytes needed, " + std::to_string(file.size()) + " there)");
-    return BitmapFacts{std::string(), static_cast<int>(width), static_cast<int>(rows)};
+                               " bytes needed, " + std::to_string(fileSize) + " there)",
+                       PreviewShows::Varies);
+    if (fileSize > kLargestPreviewShown)
+        return Refused("it has " + std::to_string(fileSize) +
+                               " bytes, and LoadImageA maps the whole file into the memory of "
+                               "setup.exe, a 32-bit program",
+                       fileSize >= kSmallestPreviewRefused ? PreviewShows::Plain
+                                                           : PreviewShows::Varies);
+    const PreviewShows shows = height < 0 ? PreviewShows::Black : PreviewShows::Picture;
+    return BitmapFacts{std::string(), shows, static_cast<int>(width), static_cast<int>(rows)};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,11 +39,31 @@ constexpr std::size_t kSummaryLinesShown = 2;
 // kSummaryCharsPerLine, or inside a word longer than a line.
 std::vector<std::string> SummaryBoxLines(const std::string& summary);
 
-// A bitmap file as the program loads it (LoadImageA from the file): the reason it is none, or
-// empty with its size.
+// What setup.exe's window shows of a preview picture, as seen under Wine, where LoadImageA
+// loads nearly anything that begins with BM and a bitmap header of a known size:
+//  - Picture: the picture, at its own size;
+//  - Black: a black window: a bitmap whose rows run from the top (a negative height), one
+//    that holds a JPEG or PNG image, or one whose header Windows refuses;
+//  - Plain: no bitmap loads, and the window is a plain dark grey;
+//  - Varies: Wine shows a file cut short in part or black; a file between the sizes below it
+//    may fail to map.
+enum class PreviewShows { Picture, Black, Plain, Varies };
+
+// A bitmap file as the program loads it (LoadImageA from the file): what every Windows makes
+// of it (`fault`: why not every Windows loads it, or empty), what the window shows, and its
+// size when it loads.
 struct BitmapFacts {
     std::string fault;
+    PreviewShows shows = PreviewShows::Plain;
     int width = 0;
     int height = 0;
 };
-BitmapFacts InspectBitmap(const Bytes& file);
+
+// The bitmap's facts come from its headers, within its first kBitmapHeadRead bytes, and the
+// file's size.
+constexpr std::size_t kBitmapHeadRead = 64 * 1024;
+// LoadImageA maps the whole file into the memory of setup.exe, a 32-bit program. Under Wine a
+// picture in a file of 1 GiB showed, one in a file of 2 GiB did not load.
+constexpr std::uint64_t kLargestPreviewShown = 1ull << 30;
+constexpr std::uint64_t kSmallestPreviewRefused = 2ull << 30;
+BitmapFacts InspectBitmap(const Bytes& head, std::uint64_t fileSize);
