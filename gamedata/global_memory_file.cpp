@@ -43,13 +43,18 @@ bool ReportSearch(RecordSearch search)
 bool CheckCarRecord(RecordPlace& place)
 {
     const std::string& path = modState.globalMemoryFilePath;
+    // A file that takes updates is searched through that one open. Only one that does not is
+    // opened again for reading, so that it is refused with what its contents call for first.
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    if (file != nullptr) {
+        const RecordSearch search = LocateRecord(file, modState.info.car_folder, place);
+        std::fclose(file);
+        return ReportSearch(search);
+    }
     if (!ReportSearch(SearchRecordFile(path, modState.info.car_folder, place)))
         return false;
-    if (!OpensAs(path, "r+b")) {
-        TellOwner(CannotUpdateText(path));
-        return false;
-    }
-    return true;
+    TellOwner(CannotUpdateText(path));
+    return false;
 }
 
 bool ReadCarRecord(const RecordPlace& place, CarConfigRecord& record, std::size_t blocks)
