@@ -65,13 +65,10 @@ def net_runs(entry):
     return product, bound
 
 
-def low_ratio_reason(figure, entry, net_product, net_bound, median_ratio):
+def low_ratio_reason(entry, net_product, net_bound, median_ratio):
     floor = entry["floor"]
     if len(entry["product"]) < 2:
         return "one run: no spread to tell noise by"
-    if "durable" in figure:
-        return ("the bound flushes each step to disk; setup.exe flushes nothing before the "
-                "durable Install lands, and is then measured against the same work")
     gap = statistics.median(net_bound) - statistics.median(net_product)
     noise = max(max(net_bound) - min(net_bound), max(floor) - min(floor) if floor else 0)
     if gap < noise:
@@ -97,7 +94,7 @@ def program_rows(figures):
             notes.append(f"{len(bound) - len(ratios)} run(s) whose bound was within the floor "
                          "left out of the ratio")
         if not ratios or median_ratio < LOW_RATIO:
-            reason = low_ratio_reason(figure, entry, product, bound, median_ratio)
+            reason = low_ratio_reason(entry, product, bound, median_ratio)
             if reason:
                 notes.append(reason)
         peak = entry["peak"]
