@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake make g++ clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev liblz4-dev
-          g++-mingw-w64-i686 wine wine32:i386 xvfb xauth xdotool imagemagick x11-apps python3)
+          g++-mingw-w64-i686 wine wine32:i386 xvfb xauth xdotool imagemagick x11-apps python3
+          gcc-multilib e2fsprogs)
 
 missing=()
 for p in "${packages[@]}"; do
