@@ -4,6 +4,7 @@
 #include <string>
 
 #include "package/file_access.h"
+#include "package/file_helpers.h"
 #include "package/message_box.h"
 #include "package/mod_state.h"
 
@@ -65,6 +66,7 @@ bool WriteCarRecord(const RecordPlace& place, const CarConfigRecord& record, std
     std::FILE* file = std::fopen(modState.globalMemoryFilePath.c_str(), "r+b");
     if (file == nullptr)
         return false;
-    const bool complete = WriteRecordBlocks(file, place, record, blocks);
+    // On the disk before the command goes on: the steps after it rely on it being there.
+    const bool complete = WriteRecordBlocks(file, place, record, blocks) && FlushStream(file);
     return std::fclose(file) == 0 && complete;
 }

@@ -58,13 +58,15 @@ bool PlanRecord(InstallPlan& plan)
     return true;
 }
 
-// The one long step, made beside the car's files before any of them changes.
+// The one long step, made beside the car's files before any of them changes. Each copy is on
+// the disk before it takes the car file's name, so that the name never holds a file whose bytes
+// a power cut could take.
 bool StageModFiles()
 {
     for (const char* name : kAssetFiles) {
         const std::string staged = StagingPathOf(CarFilePath(name));
         if (!CopyFileTo(ModFilePath(name), staged, true) ||
-            GetFileLength(staged) != GetFileLength(ModFilePath(name))) {
+            GetFileLength(staged) != GetFileLength(ModFilePath(name)) || !FlushFile(staged)) {
             ClearLeftovers();
             Tell(CannotCopy(name));
             return false;
@@ -84,7 +86,8 @@ bool PlaceFile(const std::string& staged, const std::string& target, const std::
     } else {
         changes.files.push_back({target, std::string()});
     }
-    return MoveFileTo(staged, target, false);
+    // The new name on the disk before the next step relies on it.
+    return MoveFileTo(staged, target, false) && FlushFile(target);
 }
 
 // The first install keeps the car's own file as its backup; a later one sets the earlier

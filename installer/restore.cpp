@@ -84,7 +84,8 @@ bool RestoreBackupFile(const std::string& fileName)
 {
     const std::string target = modState.carFolderPath + fileName;
     const std::string source = BackupPathOf(target);
-    if (MoveFileTo(source, target, true))
+    // A move is done once it is on the disk.
+    if (MoveFileTo(source, target, true) && FlushFile(target))
         return true;
     Tell("Uninstallation failed. Cannot move filee: " + source + " to " + target);
     return false;

@@ -1,5 +1,6 @@
 #include "package/file_helpers.h"
 
+#include <io.h>
 #include <shlobj.h>
 
 #include <cstdio>
@@ -106,13 +107,13 @@ bool SaveRecordFile(const std::string& path, const std::uint8_t* data)
     if (file == nullptr)
         return false;
     const bool written = std::fwrite(data, 1, kCarConfigRecordSize, file) == kCarConfigRecordSize;
-    const bool flushed = std::fflush(file) == 0;
+    const bool flushed = FlushStream(file);
     const bool closed = std::fclose(file) == 0;
     bool saved = written && flushed && closed && FileHolds(staged, data, kCarConfigRecordSize);
     if (saved) {
         // A read-only, hidden or system file left from before must not block the new one.
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        saved = MoveFileTo(staged, path, true);
+        saved = MoveFileTo(staged, path, true) && FlushFile(path);
     }
     if (!saved)
         RemoveFile(staged);
@@ -128,6 +129,31 @@ bool MoveFileTo(const std::string& source, const std::string& target, bool repla
 {
     return MoveFileExA(source.c_str(), target.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0) !=
            FALSE;
+}
+
+bool FlushFile(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const bool readOnly =
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    // Only a handle that may write can flush.
+    if (readOnly)
+        SetFileAttributesA(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool flushed = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file) != FALSE;
+    if (file != INVALID_HANDLE_VALUE)
+        flushed = CloseHandle(file) != FALSE && flushed;
+    if (readOnly)
+        SetFileAttributesA(path.c_str(), attributes);
+    return flushed;
+}
+
+bool FlushStream(std::FILE* file)
+{
+    // The C library's flush only hands its buffer to the system, which may keep it in memory.
+    return std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
 }
 
 bool RemoveFile(const std::string& path)

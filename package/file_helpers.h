@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "package/file_access.h"
@@ -21,12 +22,19 @@ std::int64_t GetFileLength(const std::string& path);
 bool ReadFileRange(std::uint8_t* buffer, const std::string& path, std::uint32_t count,
                    std::int32_t offset);
 
-// Writes exactly the 84 bytes of a record: to the staging path first, read back, and only
-// then under its own name, clearing a read-only attribute of an earlier file there.
+// Writes exactly the 84 bytes of a record: to the staging path first, flushed to the disk and
+// read back, and only then under its own name, clearing a read-only attribute of an earlier
+// file there; the renamed file is flushed again, so that the new name is on the disk too.
 bool SaveRecordFile(const std::string& path, const std::uint8_t* data);
 bool CopyFileTo(const std::string& source, const std::string& target, bool overwrite);
 // Renames a file; `replace` lets it take the place of an existing one.
 bool MoveFileTo(const std::string& source, const std::string& target, bool replace);
+// Hands what the system holds of the file (its bytes, and the name it was last given) to the
+// disk, and waits until it is there; false when that cannot be done. A file marked read-only
+// is flushed with the mark taken off for the moment.
+bool FlushFile(const std::string& path);
+// The same for a stream open for writing: its buffer first, then the system's.
+bool FlushStream(std::FILE* file);
 // Removes the file at the path, read-only or not; true when no file is left there.
 bool RemoveFile(const std::string& path);
 

@@ -145,6 +145,32 @@ TEST_F(FileHelpers, MoveAndRemoveWorkOnFilesOnly)
     EXPECT_FALSE(IsFile(folder + "sub"));
 }
 
+TEST_F(FileHelpers, FlushFileLeavesTheFileAsItWasAndFailsWhereItCannotWrite)
+{
+    // A file marked read-only is flushed and keeps its mark; one held by another program
+    // without write sharing, a folder or no file at all cannot be flushed.
+    const Bytes bytes = PatternBytes(300, 7);
+    WriteFileBytes(folder + "plain", bytes);
+    EXPECT_TRUE(FlushFile(folder + "plain"));
+    WriteFileBytes(folder + "read-only", bytes);
+    SetReadOnly(folder + "read-only", true);
+    EXPECT_TRUE(FlushFile(folder + "read-only"));
+    EXPECT_TRUE(IsReadOnly(folder + "read-only"));
+    EXPECT_EQ(ReadFileBytes(folder + "read-only"), bytes);
+    SetReadOnly(folder + "read-only", false);
+
+    HANDLE held = CreateFileA((folder + "plain").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(FlushFile(folder + "plain"));
+    CloseHandle(held);
+    EXPECT_EQ(ReadFileBytes(folder + "plain"), bytes);
+    MakeFolder(folder + "sub");
+    EXPECT_FALSE(FlushFile(folder + "sub"));
+    EXPECT_FALSE(FlushFile(folder + "none"));
+    EXPECT_FALSE(FileExists(folder + "none"));
+}
+
 TEST_F(FileHelpers, SaveRecordFileTouchesNothingWithoutData)
 {
     const std::string path = folder + "CARSETUP_UNINSTALL";
