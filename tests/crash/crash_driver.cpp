@@ -8,8 +8,8 @@
 //       JOBS holds one job a line, "SETUP_EXE<TAB>GAME_FOLDER<TAB>install,restore,...": each
 //       job one setup.exe, the commands clicked in turn. Prints "JOB<TAB>COMMAND<TAB>TEXT" for
 //       every box, and "JOB<TAB>COMMAND<TAB>(...)" where the command did not get that far.
-#include "tests/app/setup_driver.h"
 #include "tests/app/setup_fixture.h"
+#include "tests/crash/command_runner.h"
 #include "tests/support/records.h"
 #include "tools/drovan_writer.h"
 
@@ -18,12 +18,6 @@
 #include <sstream>
 
 namespace {
-
-constexpr int kInstall = 200;
-constexpr int kRestore = 201;
-// A command here works on files of a few kilobytes; on a busy machine it still waits for
-// Wine for a while.
-constexpr DWORD kCommandTimeout = 60000;
 
 // The record of the second mod: neither the original's nor the fixture mod's.
 Bytes OtherModRecord()
@@ -45,55 +39,12 @@ int MakeFixture(const std::string& name, const std::string& kind)
     return kind == "config" || kind == "other" ? 0 : 2;
 }
 
-// Back in its own message loop: the window thread answered a sent message while its window
-// is enabled (a box disables it from its creation on, before it shows) and no box shows.
-bool CommandOver(const SetupProcess& setup, HWND mainWindow)
-{
-    return WaitUntilIdle(mainWindow) && IsWindowEnabled(mainWindow) &&
-           FindVisibleWindow(setup, "#32770") == nullptr;
-}
-
 std::string OneLine(std::string text)
 {
     for (char& c : text)
         if (c == '\r' || c == '\n' || c == '\t')
             c = ' ';
     return text;
-}
-
-// Clicks the command's button, chooses the game folder when asked, and answers every box
-// until the command is over (every command ends with a box); the boxes' texts.
-std::vector<std::string> RunCommand(SetupProcess& setup, HWND mainWindow, int button,
-                                    const std::string& game)
-{
-    std::vector<std::string> texts;
-    ClickButton(GetDlgItem(mainWindow, button));
-    const ULONGLONG deadline = GetTickCount64() + kCommandTimeout;
-    int quiet = 0;
-    // Twice in a row, so that a box on its way is not missed.
-    while (texts.empty() || quiet < 2) {
-        if (GetTickCount64() >= deadline) {
-            texts.push_back("(the command did not end)");
-            return texts;
-        }
-        if (HWND dialog = FindVisibleWindow(setup, "#32770")) {
-            const SeenDialog seen = DescribeDialog(dialog);
-            if (seen.isFolderDialog) {
-                if (!ChooseFolder(setup, dialog, game.substr(0, game.size() - 1))) {
-                    texts.push_back("(the folder was not chosen)");
-                    return texts;
-                }
-            } else {
-                texts.push_back(seen.text);
-                AnswerDialog(dialog, IDOK);
-            }
-            quiet = 0;
-            continue;
-        }
-        quiet = !texts.empty() && CommandOver(setup, mainWindow) ? quiet + 1 : 0;
-        Sleep(20);
-    }
-    return texts;
 }
 
 void RunJob(int job, const std::string& executable, const std::string& game,
@@ -108,7 +59,8 @@ void RunJob(int job, const std::string& executable, const std::string& game,
         if (mainWindow == nullptr || !WaitUntilIdle(mainWindow))
             texts.push_back("(setup.exe did not start)");
         else
-            texts = RunCommand(setup, mainWindow, name == "install" ? kInstall : kRestore, game);
+            texts = RunCommand(setup, mainWindow,
+                               name == "install" ? kInstallButton : kRestoreButton, game);
         for (const std::string& text : texts)
             std::printf("%d\t%s\t%s\n", job, name.c_str(), OneLine(text).c_str());
         std::fflush(stdout);
