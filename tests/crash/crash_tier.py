@@ -24,12 +24,13 @@ import crash_states  # noqa: E402
 CAR = "CARS/MURCIELAGO/"
 CHECKED = ("GLOBAL/GLOBALMEMORYFILE.BIN", CAR + "GEOMETRY.BIN", CAR + "TEXTURES.BIN")
 # The package of the recorded command, the commands that lead up to it (each with its
-# package) and the command recorded.
+# package), the command recorded, and its name in the rows.
 SCENARIOS = {
-    "install": ("config", [], "install"),
-    "install-over-install": ("other", [("config", "install")], "install"),
-    "install-without-configuration": ("none", [], "install"),
-    "restore": ("config", [("config", "install")], "restore"),
+    "install": ("config", [], "install", "first Install"),
+    "install-over-install": ("other", [("config", "install")], "install",
+                             "Install over an install"),
+    "install-without-configuration": ("none", [], "install", "Install without a configuration"),
+    "restore": ("config", [("config", "install")], "restore", "Restore original"),
 }
 SEQUENCES = {"restore": "restore", "install-restore": "install,restore"}
 # Each job is one setup.exe with at most two commands of 60 s each (crash_driver.cpp).
@@ -91,7 +92,7 @@ class Tier:
 
     def lead_up(self):
         """The game folder as the recorded command finds it."""
-        kind, before, _ = SCENARIOS[self.scenario]
+        kind, before, _, _ = SCENARIOS[self.scenario]
         shutil.rmtree(self.work, ignore_errors=True)
         game = os.path.join(self.work, "start", "game")
         shutil.copytree(self.fixture(kind)[1], game)
@@ -106,7 +107,7 @@ class Tier:
         """The recorded command's operations, the game folder before it, and its boxes. It
         runs in a copy of the prefix, so that its wineserver is a fresh one that loads the
         recorder."""
-        kind, _, command = SCENARIOS[self.scenario]
+        kind, _, command, _ = SCENARIOS[self.scenario]
         copy = os.path.join(self.build, f"crash-prefix-{self.scenario}")
         shutil.rmtree(copy, ignore_errors=True)
         os.makedirs(os.path.join(copy, "drive_c"))
@@ -199,6 +200,23 @@ def crash_point_text(ops, upto):
     return "before any change" if upto == 0 else f"after {upto}: {ops[upto - 1].describe()}"
 
 
+def write_rows(path, command, ops, rows):
+    """One row a crash point, both models in one where they lost the same."""
+    with open(path, "w") as f:
+        for upto in range(len(ops) + 1):
+            prefix, journaled = rows[(upto, "prefix")], rows.get((upto, "journaled"))
+            if journaled is None:  # nothing unflushed: both models leave the prefix
+                outcomes = [("prefix, journaled", prefix)]
+            elif prefix[1] == journaled[1]:
+                outcomes = [("prefix, journaled", [prefix[0] + journaled[0], prefix[1]])]
+            else:
+                outcomes = [("prefix", prefix), ("journaled", journaled)]
+            for model, (count, lost) in outcomes:
+                what = "; ".join(sorted(lost)) or "nothing"
+                f.write(f"| {command} | {crash_point_text(ops, upto)} | {model} "
+                        f"({count} state{'s' if count > 1 else ''}) | {what} |\n")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
@@ -208,7 +226,7 @@ def main():
     parser.add_argument("--rows")
     args = parser.parse_args()
     tier = Tier(os.path.abspath(args.build), args.scenario)
-    kind, _, command = SCENARIOS[args.scenario]
+    kind, _, command, title = SCENARIOS[args.scenario]
     package, original_game = tier.fixture(kind)
     tier.original = {path: open(os.path.join(original_game, path), "rb").read()
                      for path in CHECKED}
@@ -240,10 +258,11 @@ def main():
     rows = {}
     for state in states:
         number = number_of[crash_states.key(state.files)]
-        row = rows.setdefault((state.crash_point, state.model), set())
+        row = rows.setdefault((state.crash_point, state.model), [0, set()])
+        row[0] += 1
         for sequence, seen, wrong in losses.get(number, []):
             success = any("successfully" in text for _, text in seen)
-            row.add(f"{sequence}: {', '.join(wrong)}{' (said successfully)' if success else ''}")
+            row[1].add(f"{sequence}: {', '.join(wrong)}{' (said successfully)' if success else ''}")
         if number in losses:
             print(f"LOST  {args.scenario} {state.model} {crash_point_text(ops, state.crash_point)}"
                   f"{'; ' + state.change if state.change else ''} (state s{number:04d})")
@@ -254,11 +273,7 @@ def main():
     print(f"{args.scenario}: {lost_states} of {len(states)} states "
           f"({len(losses)} of {len(unique)} distinct) lost bytes of the original car")
     if args.rows:
-        with open(args.rows, "w") as f:
-            for (upto, model), lost in sorted(rows.items()):
-                what = "; ".join(sorted(lost)) or "nothing"
-                f.write(f"| {command} ({args.scenario}) | {crash_point_text(ops, upto)} "
-                        f"| {model} | {what} |\n")
+        write_rows(args.rows, title, ops, rows)
     if losses:
         sys.exit(1)
     shutil.rmtree(tier.work, ignore_errors=True)

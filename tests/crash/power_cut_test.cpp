@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const std::string kRequests = "C:\\setup-power-cut-requests\\";
@@ -83,11 +85,33 @@ CarBytes ReadCar(const GameFolder& game)
             ReadFileBytes(game.carFolder + "TEXTURES.BIN")};
 }
 
-void ExpectCar(const CarBytes& found, const CarBytes& wanted, const char* what)
+// What a file holds, for the failure's message.
+std::string Named(const Bytes& found, const Bytes& original, const Bytes& installed)
 {
-    EXPECT_TRUE(found.global == wanted.global) << "the global memory file is not " << what;
-    EXPECT_TRUE(found.geometry == wanted.geometry) << "GEOMETRY.BIN is not " << what;
-    EXPECT_TRUE(found.textures == wanted.textures) << "TEXTURES.BIN is not " << what;
+    if (found == original)
+        return "the original";
+    if (found == installed)
+        return "the installed mod's";
+    const bool zeros =
+            std::all_of(found.begin(), found.end(), [](std::uint8_t b) { return b == 0; });
+    return std::to_string(found.size()) + (zeros ? " bytes of zeros" : " other bytes");
+}
+
+// The car's files are `wanted` (one of `original` and `installed`).
+void ExpectCar(const CarBytes& found, const CarBytes& wanted, const CarBytes& original,
+               const CarBytes& installed, const char* when)
+{
+    const struct {
+        const char* name;
+        const Bytes CarBytes::*file;
+    } files[] = {{"GLOBALMEMORYFILE.BIN", &CarBytes::global},
+                 {"GEOMETRY.BIN", &CarBytes::geometry},
+                 {"TEXTURES.BIN", &CarBytes::textures}};
+    for (const auto& f : files)
+        EXPECT_TRUE(found.*f.file == wanted.*f.file)
+                << when << ", " << f.name << " holds "
+                << Named(found.*f.file, original.*f.file, installed.*f.file) << " instead of "
+                << Named(wanted.*f.file, original.*f.file, installed.*f.file);
 }
 
 constexpr char kUninstalled[] = "Mod uninstalled successfully.";
@@ -143,12 +167,12 @@ TEST(PowerCut, ASuccessBoxHoldsAfterACutAndRestoreGivesTheOriginal)
                 });
         ASSERT_EQ(cut, "ok") << "boxes: " << Joined(texts);
         ASSERT_EQ(Ask("remount"), "ok");
-        ExpectCar(ReadCar(game), c.cut == kInstallButton ? installed : original,
-                  "what the success box said, after the cut");
+        ExpectCar(ReadCar(game), c.cut == kInstallButton ? installed : original, original,
+                  installed, "after the cut at the success box");
 
         const std::vector<std::string> after = RunSetup(fixture, game.folder, c.after);
         EXPECT_TRUE(EndsWith(after, c.lastBox)) << Joined(after);
-        ExpectCar(ReadCar(game), original, "the original after Restore");
+        ExpectCar(ReadCar(game), original, original, installed, "after the last Restore");
     }
 }
 
