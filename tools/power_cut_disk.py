@@ -107,6 +107,8 @@ def main():
     mounted = False
     try:
         try:
+            if os.path.ismount(mount_point):
+                raise OSError(f"{mount_point} is in use by another command of this build folder")
             os.makedirs(mount_point, exist_ok=True)
             os.makedirs(requests, exist_ok=True)
             for name in ("request", "reply"):

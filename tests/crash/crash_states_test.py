@@ -68,10 +68,10 @@ class CrashStatesTest(unittest.TestCase):
                 self.assertEqual(files["GAME"][1:2], b"l", files)
 
     def test_a_write_to_a_new_file_is_never_early(self):
-        ops = log("create 5 X", "rename 2 CAR CAR.BAK", "write 5 X 0 61")
+        ops = log("create 5 X", "write 5 X 0 6162", "rename 2 CAR CAR.BAK", "write 5 X 0 63")
         for files in files_seen(ops, whole=True):
             if "CAR" in files and "X" in files:
-                self.assertEqual(files["X"], b"", files)
+                self.assertNotIn(b"c", files["X"], files)
 
     def test_the_whole_product_holds_every_combination_of_omissions(self):
         ops = log("create 5 A", "write 5 A 0 61", "create 6 B", "write 6 B 0 62")
