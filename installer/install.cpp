@@ -32,6 +32,8 @@ struct InstallPlan {
     CarConfigRecord currentRecord = {}; // all three blocks, as the game holds them now
     bool saveBackup = false;
     CarConfigRecord backup = {};
+    CarConfigRecord record = {}; // what the install writes into the game
+    std::size_t blocks = 0;      // of `record`; 0: the game's record stays as it is
 };
 
 void Tell(const std::string& text) { ShowMessage(modState.ownerWindow, text, ""); }
@@ -47,14 +49,29 @@ std::string CannotCopy(const char* name)
 // a copy onto it would fail.
 bool CanWriteFile(const std::string& path) { return OpensAs(path, "r+b"); }
 
-// The car's record as the game holds it now, and what the uninstall backup must hold.
+// The car's record as the game holds it now, what the uninstall backup must hold and what the
+// install writes. A mod without configuration writes the record only over an install not yet
+// restored that saved one.
 bool PlanRecord(InstallPlan& plan)
 {
+    CarConfigRecord saved = {};
+    const bool pending = InstallPending() && LoadUninstallBackup(saved);
+    if (!modState.hasConfig) {
+        if (!pending)
+            return true;
+        if (!CheckCarRecord(plan.place))
+            return false;
+    }
     if (!ReadCarRecord(plan.place, plan.currentRecord, kAllRecordBlocks)) {
         Tell(CannotReadRecordText(modState.globalMemoryFilePath));
         return false;
     }
-    plan.saveBackup = UninstallBackupFor(plan.currentRecord, plan.backup);
+    if (modState.hasConfig)
+        plan.saveBackup = BackupRecordFor(plan.currentRecord, GetExtraSwitch(modState.carConfig),
+                                          pending ? &saved : nullptr, plan.backup);
+    const CarConfigRecord* original = !pending ? nullptr : plan.saveBackup ? &plan.backup : &saved;
+    plan.blocks = RecordToInstall(modState.hasConfig ? &modState.carConfig : nullptr, original,
+                                  plan.record);
     return true;
 }
 
@@ -123,18 +140,19 @@ bool SaveUninstallBackup(const CarConfigRecord& backup, InstallChanges& changes)
 // The changing steps, each recorded as it is made. The failing step's message, or empty.
 std::string ApplyInstall(const InstallPlan& plan, InstallChanges& changes)
 {
+    // The saved record first: a backup of the car's files is then always beside the record
+    // that belongs to the same install.
+    if (plan.saveBackup && !SaveUninstallBackup(plan.backup, changes))
+        return "Failed to save data to file: " + modState.uninstallBackupPath;
     for (const char* name : kAssetFiles) {
         const std::string failure = ReplaceAssetFile(name, changes);
         if (!failure.empty())
             return failure;
     }
-    if (!modState.hasConfig)
+    if (plan.blocks == 0)
         return std::string();
-    if (plan.saveBackup && !SaveUninstallBackup(plan.backup, changes))
-        return "Failed to save data to file: " + modState.uninstallBackupPath;
     changes.recordWritten = true;
-    if (!WriteCarRecord(plan.place, modState.carConfig,
-                        BlocksForSwitch(GetExtraSwitch(modState.carConfig))))
+    if (!WriteCarRecord(plan.place, plan.record, plan.blocks))
         return "Installation failed. Cannot write car record to: " + modState.globalMemoryFilePath;
     return std::string();
 }
@@ -144,9 +162,7 @@ std::string ApplyInstall(const InstallPlan& plan, InstallChanges& changes)
 // its path (empty when everything is back).
 std::string UndoInstall(const InstallPlan& plan, const InstallChanges& changes)
 {
-    if (changes.recordWritten &&
-        !WriteCarRecord(plan.place, plan.currentRecord,
-                        BlocksForSwitch(GetExtraSwitch(modState.carConfig))))
+    if (changes.recordWritten && !WriteCarRecord(plan.place, plan.currentRecord, plan.blocks))
         return modState.globalMemoryFilePath;
     for (auto placed = changes.files.rbegin(); placed != changes.files.rend(); ++placed) {
         const bool back = placed->displaced.empty()
@@ -206,7 +222,7 @@ bool InstallMod()
     if (modState.hasConfig && !CheckCarRecord(plan.place))
         return false;
     ClearLeftovers();
-    if ((modState.hasConfig && !PlanRecord(plan)) || !StageModFiles())
+    if (!PlanRecord(plan) || !StageModFiles())
         return false;
 
     InstallChanges changes;

@@ -79,6 +79,24 @@ bool BackupRecordFor(const CarConfigRecord& current, std::int32_t modSwitch,
     return true;
 }
 
+std::size_t RecordToInstall(const CarConfigRecord* mod, const CarConfigRecord* original,
+                            CarConfigRecord& record)
+{
+    if (mod == nullptr) {
+        if (original == nullptr)
+            return 0;
+        record = *original;
+        return BlocksHeldBy(*original);
+    }
+    record = *mod;
+    const std::size_t blocks = BlocksForSwitch(GetExtraSwitch(*mod));
+    if (original == nullptr || blocks == kAllRecordBlocks)
+        return blocks;
+    std::memcpy(record.extraBlockA, original->extraBlockA, sizeof record.extraBlockA);
+    std::memcpy(record.extraBlockB, original->extraBlockB, sizeof record.extraBlockB);
+    return BlocksHeldBy(*original);
+}
+
 std::string CarFolderEmptyText() { return "Car folder in mod.ini is empty."; }
 
 std::string PathTooLongText(const std::string& path) { return "Path is too long: " + path; }

@@ -44,6 +44,15 @@ std::size_t BlocksHeldBy(const CarConfigRecord& saved);
 bool BackupRecordFor(const CarConfigRecord& current, std::int32_t modSwitch,
                      const CarConfigRecord* pending, CarConfigRecord& backup);
 
+// What an install writes into the game's record: `record` and the number of its blocks to
+// write (see BlocksForSwitch), 0 for none. `mod` is the mod's record, null for a mod without
+// configuration; `original` the car's record that the uninstall backup keeps for an install
+// not yet restored, null when there is none. Over such an install the car becomes what the mod
+// gives over the original car, not over the mod before it: a mod whose switch is -1 gives its
+// base block beside the car's own extra blocks, a mod without configuration the car's record.
+std::size_t RecordToInstall(const CarConfigRecord* mod, const CarConfigRecord* original,
+                            CarConfigRecord& record);
+
 // Install's words for what stops it.
 std::string CarFolderEmptyText();
 std::string PathTooLongText(const std::string& path);

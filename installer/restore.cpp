@@ -12,30 +12,30 @@ namespace {
 
 void Tell(const std::string& text) { ShowMessage(modState.ownerWindow, text, ""); }
 
-// A mod with a configuration always puts the saved record back. One without does so too when
-// an install not yet restored left a whole saved record: a mod with a configuration was
-// installed before it, and its record would otherwise stay in the game.
-bool RecordToRestore()
-{
-    CarConfigRecord saved = {};
-    return modState.hasConfig || (InstallPending() && LoadUninstallBackup(saved));
-}
-
-// Puts the car's saved record back into the game file. A missing or short backup is reported
-// and the asset files are still restored; false only when the game file takes no record.
+// Puts the car's saved record back into the game file, once the uninstall backup is found
+// whole. A mod with a configuration reports a missing or short backup, and the asset files are
+// still restored; one without configuration writes a whole saved record back too, since a mod
+// with one was installed before it. Only a record that belongs to an install not yet restored
+// is written: one that a finished restore left behind is older than what the game may hold
+// now. False only when the game file takes no record.
 bool RestoreCarRecord()
 {
+    const bool pending = InstallPending();
+    CarConfigRecord saved = {};
+    if (!modState.hasConfig && !(pending && LoadUninstallBackup(saved)))
+        return true;
     const std::string& path = modState.uninstallBackupPath;
     if (!RequireFile(path)) {
         Tell("Car configuration backup not found. Probably the mod was installed using earlier "
              "version.");
         return true;
     }
-    CarConfigRecord saved = {};
     if (!ReadFileRange(RecordBytes(saved), path, kCarConfigRecordSize, 0)) {
         Tell("Failed to load data from file: " + path);
         return true;
     }
+    if (!pending)
+        return true;
     RecordPlace place;
     if (!CheckCarRecord(place))
         return false;
@@ -72,7 +72,7 @@ bool RestoreOriginal()
     if (!CheckInstallTargets(GameCommand::Restore))
         return false;
     ClearLeftovers();
-    if (RecordToRestore() && !RestoreCarRecord())
+    if (!RestoreCarRecord())
         return false;
     if (!RestoreAssetFiles())
         return false;

@@ -10,11 +10,3 @@ bool LoadUninstallBackup(CarConfigRecord& saved)
     return GetFileLength(path) == static_cast<std::int64_t>(kCarConfigRecordSize) &&
            ReadFileRange(RecordBytes(saved), path, kCarConfigRecordSize, 0);
 }
-
-bool UninstallBackupFor(const CarConfigRecord& current, CarConfigRecord& backup)
-{
-    CarConfigRecord saved = {};
-    const bool pending = InstallPending() && LoadUninstallBackup(saved);
-    return BackupRecordFor(current, GetExtraSwitch(modState.carConfig), pending ? &saved : nullptr,
-                           backup);
-}

@@ -10,7 +10,3 @@
 
 // True when the file holds a whole record (exactly 84 bytes), then in `saved`.
 bool LoadUninstallBackup(CarConfigRecord& saved);
-
-// The record that the file must hold before this install writes the game's record, given the
-// game's `current` record (all three blocks); false when the file there already holds it.
-bool UninstallBackupFor(const CarConfigRecord& current, CarConfigRecord& backup);

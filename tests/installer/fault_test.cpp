@@ -119,12 +119,18 @@ protected:
             files.erase(faultPath.substr(game.folder.size()));
         return files;
     }
-    // The car as the fixture made it, the saved record aside (every restore leaves it).
-    void ExpectOriginalCar() const
+    // The car as the fixture made it, the saved record aside (every restore leaves it). Without
+    // `record`, all but the record in the game file.
+    void ExpectOriginalCar(bool record = true) const
     {
         FolderFiles files = GameFiles();
+        FolderFiles expected = original;
         files.erase(kUninstallBackup);
-        EXPECT_EQ(FilesBesidesTheFault(files), FilesBesidesTheFault(original));
+        if (!record) {
+            files.erase(kGlobalMemory);
+            expected.erase(kGlobalMemory);
+        }
+        EXPECT_EQ(FilesBesidesTheFault(files), FilesBesidesTheFault(expected));
     }
     void RestoreOnceMore()
     {
@@ -173,14 +179,19 @@ TEST_F(FaultTest, NoFaultLosesTheCarOrIsReportedAsSuccess)
                 if (!Apply(fault, path))
                     continue;
                 const FolderFiles before = GameFiles();
+                // A backup taken away by the fault took the car's only copy with it.
+                const bool backupGone =
+                        IsBackup(path) && (fault == Fault::Missing || fault == Fault::Folder);
+                bool recordLost = false;
 
                 if (scenario == Scenario::RestoreAnInstall) {
                     const bool restored = RestoreOriginal();
                     ExpectHonestOutcome(restored, "Mod uninstalled successfully.");
-                    // A backup taken away by the fault took the car's only copy with it.
-                    if (restored &&
-                        !(IsBackup(path) && (fault == Fault::Missing || fault == Fault::Folder)))
+                    if (restored && !backupGone)
                         ExpectOriginalCar();
+                    // Once the install is restored, a saved record put back belongs to no
+                    // install, and no later restore writes it.
+                    recordLost = restored && backupGone && path == Path(kUninstallBackup);
                 } else {
                     ChooseGameFolder();
                     const bool installed = InstallMod();
@@ -191,7 +202,7 @@ TEST_F(FaultTest, NoFaultLosesTheCarOrIsReportedAsSuccess)
                 }
                 Remove();
                 RestoreOnceMore();
-                ExpectOriginalCar();
+                ExpectOriginalCar(!recordLost);
                 if (HasFailure())
                     return; // one case's messages are enough to read
             }

@@ -98,18 +98,24 @@ TEST_F(RestoreTest, AShortSavedRecordIsNotWrittenButTheAssetsComeBack)
     EXPECT_EQ(GameFiles(), expected);
 }
 
-TEST_F(RestoreTest, ASecondRestoreWritesTheRecordAgainAndStopsAtTheMissingBackups)
+TEST_F(RestoreTest, LaterRestoresLeaveARecordThatChangedSinceAndStopAtTheMissingBackups)
 {
     Install();
     ASSERT_TRUE(RestoreOriginal());
-    // The record changes again (the game or another tool wrote it): the saved one comes back.
-    WriteFileBytes(Path(kGlobalMemory),
-                   WithRecord(original[kGlobalMemory], Position(), PatternRecord(55, 0), true));
-    driver.Clear();
+    // The game or another tool writes the record after the restore: the record saved for the
+    // install that was restored is older, and is never written again.
+    for (const std::uint8_t seed : {std::uint8_t{55}, std::uint8_t{56}}) {
+        SCOPED_TRACE(seed);
+        const CarConfigRecord changed = PatternRecord(seed, 0);
+        WriteFileBytes(Path(kGlobalMemory),
+                       WithRecord(original[kGlobalMemory], Position(), changed, true));
+        const FolderFiles before = GameFiles();
+        driver.Clear();
 
-    EXPECT_FALSE(RestoreOriginal());
-    EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{CannotMove("GEOMETRY.BIN")}));
-    EXPECT_EQ(GameFiles(), Restored());
+        EXPECT_FALSE(RestoreOriginal());
+        EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{CannotMove("GEOMETRY.BIN")}));
+        EXPECT_EQ(GameFiles(), before);
+    }
 }
 
 TEST_F(RestoreTest, AModWithoutConfigurationMovesOnlyTheAssetsBack)

@@ -38,6 +38,31 @@ protected:
         ASSERT_TRUE(InstallMod());
         driver.Clear();
     }
+    // After installing `mods` in turn, each over the one before: the car that the last one
+    // gives over the original car, with the original's files as backups and the record saved
+    // by the first mod with a configuration.
+    void ExpectInstalled(const std::vector<Mod>& mods) const
+    {
+        const Mod& last = mods.back();
+        const Bytes& global = original.at(kGlobalMemory);
+        FolderFiles expected = original;
+        expected[kGeometryBackup] = OriginalGeometry();
+        expected[kTexturesBackup] = OriginalTextures();
+        expected[kGeometry] = PatternBytes(700, last.seed);
+        expected[kTextures] = PatternBytes(900, last.seed);
+        if (last.hasConfig)
+            expected[kGlobalMemory] =
+                    WithRecord(global, Position(), PatternRecord(last.seed, last.extraSwitch),
+                               last.extraSwitch != -1);
+        for (const Mod& mod : mods) {
+            if (!mod.hasConfig)
+                continue;
+            expected[kUninstallBackup] = UninstallBackupBytes(
+                    global, Position(), true, mod.extraSwitch == -1 ? 0 : mod.extraSwitch);
+            break;
+        }
+        EXPECT_EQ(GameFiles(), expected);
+    }
     // The original car: the assets and the whole record as the fixture made them, with the
     // saved record left behind as every restore leaves it.
     void ExpectOriginalCar() const
@@ -73,8 +98,12 @@ TEST_F(SequenceTest, AnyInstallsThenOneRestoreWithAnyOfThemGiveTheOriginalCar)
             SCOPED_TRACE(Describe(sequence) + "restored by the mod with seed " +
                          std::to_string(restorer.seed));
             SetUp();
-            for (const Mod& mod : sequence)
-                InstallWith(mod);
+            for (std::size_t count = 1; count <= sequence.size(); ++count) {
+                SCOPED_TRACE("after the install of mod " + std::to_string(count));
+                InstallWith(sequence[count - 1]);
+                ExpectInstalled(
+                        {sequence.begin(), sequence.begin() + static_cast<std::ptrdiff_t>(count)});
+            }
             UseMod(restorer);
 
             EXPECT_TRUE(RestoreOriginal());

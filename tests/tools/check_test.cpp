@@ -353,33 +353,36 @@ TEST(CarsetupToolCheck, DryRunKeepsWhatAnInstallNotRestoredLeft)
     const std::string car = game.carFolder;
     // An earlier install: its backups and its saved record, with leftovers of an interrupted
     // command beside them.
+    const Bytes saved = WithSwitch(PatternBytes(84, 3), 0);
     PutFile(car + "GEOMETRY.BIN.BAK", PatternBytes(10, 1));
     PutFile(car + "TEXTURES.BIN.BAK", PatternBytes(10, 2));
-    PutFile(car + "CARSETUP_UNINSTALL", WithSwitch(PatternBytes(84, 3), 0));
+    PutFile(car + "CARSETUP_UNINSTALL", saved);
     PutFile(car + "GEOMETRY.BIN.NEW", PatternBytes(10, 4));
     PutFile(car + "TEXTURES.BIN.OLD", PatternBytes(10, 5));
-    // A mod whose record is the game's, and which writes the base block only.
+    // A mod whose base block is the game's, and which writes the base block only: the car's own
+    // extra blocks, which the saved record holds, come back beside it.
     MakePackage(mod, ModIni("MURCIELAGO"), WithSwitch(GameRecord(game), -1));
+    std::vector<std::string> expected = {
+            game.folder + ": Install would, changing nothing now:",
+            "  remove   " + car + "GEOMETRY.BIN.NEW (left by an interrupted command)",
+            "  remove   " + car + "TEXTURES.BIN.OLD (left by an interrupted command)",
+            "  keep     " + car + "GEOMETRY.BIN.BAK (the backup of an install not yet restored)",
+            "  copy     " + mod + "GEOMETRY.BIN to " + car + "GEOMETRY.BIN",
+            "  keep     " + car + "TEXTURES.BIN.BAK (the backup of an install not yet restored)",
+            "  copy     " + mod + "TEXTURES.BIN to " + car + "TEXTURES.BIN",
+            "  keep     " + car +
+                    "CARSETUP_UNINSTALL (the car's record from before an install not yet "
+                    "restored)"};
+    for (const auto& change : {ChangeLines(game, saved, "extraBlockA", 64, 296, 0, 6),
+                               ChangeLines(game, saved, "extraBlockB", 70, 310, 0, 6)})
+        expected.insert(expected.end(), change.begin(), change.end());
+    expected.push_back("0 errors, 0 warnings");
+
     const ToolRun run = RunTool({"check", mod, game.folder});
     EXPECT_EQ(run.status, 0);
     const std::size_t plan = run.out.find(game.folder + ": Install would");
     ASSERT_NE(plan, std::string::npos) << run.out;
-    EXPECT_EQ(run.out.substr(plan),
-              Lines({game.folder + ": Install would, changing nothing now:",
-                     "  remove   " + car + "GEOMETRY.BIN.NEW (left by an interrupted command)",
-                     "  remove   " + car + "TEXTURES.BIN.OLD (left by an interrupted command)",
-                     "  keep     " + car +
-                             "GEOMETRY.BIN.BAK (the backup of an install not yet restored)",
-                     "  copy     " + mod + "GEOMETRY.BIN to " + car + "GEOMETRY.BIN",
-                     "  keep     " + car +
-                             "TEXTURES.BIN.BAK (the backup of an install not yet restored)",
-                     "  copy     " + mod + "TEXTURES.BIN to " + car + "TEXTURES.BIN",
-                     "  keep     " + car +
-                             "CARSETUP_UNINSTALL (the car's record from before an install not yet "
-                             "restored)",
-                     "  leave    " + game.globalMemoryFile +
-                             " as it is: the car's record already holds the mod's",
-                     "0 errors, 0 warnings"}));
+    EXPECT_EQ(run.out.substr(plan), Lines(expected));
 }
 
 TEST(CarsetupToolCheck, DryRunOfAModWithoutConfigurationLeavesTheRecordAlone)

@@ -148,6 +148,18 @@ public:
         InstallNow();
         UseConfiguration(MakeDrovanFile(WithSwitch(RandomBytes(84, 6), 0)));
     }
+    void BaseBlockOnlyOverAnInstall()
+    {
+        UseConfiguration(MakeDrovanFile(WithSwitch(RandomBytes(84, 9), 0)));
+        InstallNow();
+        UseConfiguration(MakeDrovanFile(WithSwitch(RandomBytes(84, 10), -1)));
+    }
+    void NoConfigurationOverAnInstall()
+    {
+        UseConfiguration(MakeDrovanFile(RandomBytes(84, 11)));
+        InstallNow();
+        UseNoConfiguration();
+    }
     void Leftovers()
     {
         UseConfiguration(MakeDrovanFile(RandomBytes(84, 7)));
@@ -234,6 +246,10 @@ TEST_F(ToolAndInstall, TheDryRunListsWhatInstallChangesByteForByte)
              &ToolAndInstall::BaseBlockOnly},
             {"a second install over one not restored", &ToolAndInstall::SecondInstall},
             {"a mod without configuration", &ToolAndInstall::UseNoConfiguration},
+            {"a mod that writes the base block only over one not restored",
+             &ToolAndInstall::BaseBlockOnlyOverAnInstall},
+            {"a mod without configuration over one not restored",
+             &ToolAndInstall::NoConfigurationOverAnInstall},
             {"leftovers of an interrupted command", &ToolAndInstall::Leftovers},
             {"a record that the game already holds", &ToolAndInstall::RecordAlreadyThere},
     };

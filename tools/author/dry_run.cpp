@@ -33,9 +33,10 @@ GameFiles FindGameFiles(const std::string& gameFolder, const std::string& car)
 }
 
 // The checks before anything changes: the car's folder named, the paths' lengths, the game's
-// files there; with a configuration, the record found inside a file that opens for update.
-bool CheckTargets(const PackageReading& package, const GameFiles& game, RecordPlace& place,
-                  Findings& findings)
+// files there; when Install writes the record, the record found inside a file that opens for
+// update.
+bool CheckTargets(const PackageReading& package, const GameFiles& game, bool writesRecord,
+                  RecordPlace& place, Findings& findings)
 {
     const int before = findings.errors;
     const std::string tooLong = FindPathTooLong(PathsInUse(game.paths));
@@ -48,7 +49,7 @@ bool CheckTargets(const PackageReading& package, const GameFiles& game, RecordPl
     for (const char* name : kAssetFiles)
         if (!CanRead(game.carFolder + name))
             ReportError(findings, game.carFolder + name, CannotOpenText(game.carFolder + name));
-    if (findings.errors > before || !package.hasConfig)
+    if (findings.errors > before || !writesRecord)
         return findings.errors == before;
 
     const std::string& car = package.info.car_folder;
@@ -111,22 +112,19 @@ void PrintRows(const std::string& label, const std::uint8_t* bytes, std::size_t 
         PrintOut("      " + label + row + "\n");
 }
 
-// What an interrupted command left beside the file, which Install puts right first. True when
-// the file set aside goes back to its name.
-bool PlanLeftovers(const std::string& path)
+// What an interrupted command left beside the file, which Install puts right first.
+void PlanLeftovers(const std::string& path)
 {
     const std::string staged = StagingPathOf(path);
     const std::string aside = AsidePathOf(path);
     if (IsPlainFile(staged))
         PrintStep("remove", staged + " (left by an interrupted command)");
     if (!IsPlainFile(aside))
-        return false;
-    if (IsPlainFile(path)) {
+        return;
+    if (IsPlainFile(path))
         PrintStep("remove", aside + " (left by an interrupted command)");
-        return false;
-    }
-    PrintStep("restore", aside + " to " + path + " (left by an interrupted command)");
-    return true;
+    else
+        PrintStep("restore", aside + " to " + path + " (left by an interrupted command)");
 }
 
 bool InstallPending(const GameFiles& game)
@@ -160,15 +158,18 @@ void PlanAssets(const PackageReading& package, const GameFiles& game)
     }
 }
 
-void PlanUninstallBackup(const PackageReading& package, const GameFiles& game,
-                         const CarConfigRecord& current, bool savedAside)
+// The saved record of an install not yet restored, as Install finds it once the leftovers are
+// put right.
+bool LoadPendingSaved(const GameFiles& game, CarConfigRecord& saved)
 {
-    const std::string savedPath = savedAside ? AsidePathOf(game.uninstall) : game.uninstall;
-    CarConfigRecord saved = {};
-    const bool pending = InstallPending(game) && LoadSaved(savedPath, saved);
-    CarConfigRecord backup = {};
-    if (!BackupRecordFor(current, GetExtraSwitch(package.carConfig), pending ? &saved : nullptr,
-                         backup)) {
+    const std::string aside = AsidePathOf(game.uninstall);
+    const bool savedAside = IsPlainFile(aside) && !IsPlainFile(game.uninstall);
+    return InstallPending(game) && LoadSaved(savedAside ? aside : game.uninstall, saved);
+}
+
+void PlanUninstallBackup(const GameFiles& game, bool save, const CarConfigRecord& backup)
+{
+    if (!save) {
         PrintStep("keep",
                   game.uninstall + " (the car's record from before an install not yet restored)");
         return;
@@ -177,15 +178,14 @@ void PlanUninstallBackup(const PackageReading& package, const GameFiles& game,
     PrintRows("", RecordBytes(backup), kCarConfigRecordSize, 0);
 }
 
-void PlanRecord(const PackageReading& package, const GameFiles& game, const RecordPlace& place,
-                const CarConfigRecord& current)
+void PlanRecord(const GameFiles& game, const RecordPlace& place, const CarConfigRecord& current,
+                const CarConfigRecord& record, std::size_t blocks)
 {
-    const std::size_t blocks = BlocksForSwitch(GetExtraSwitch(package.carConfig));
     bool changes = false;
     for (std::size_t i = 0; i < blocks; ++i) {
         const RecordBlock& block = kRecordBlocks[i];
         const std::uint8_t* now = RecordBytes(current) + block.recordOffset;
-        const std::uint8_t* mod = RecordBytes(package.carConfig) + block.recordOffset;
+        const std::uint8_t* mod = RecordBytes(record) + block.recordOffset;
         for (const ByteRun& run : DifferingRuns(now, mod, block.length)) {
             const std::size_t at =
                     static_cast<std::size_t>(place.position + block.gameOffset) + run.start;
@@ -214,10 +214,13 @@ void DryRunInstall(const PackageReading& package, const std::string& gameFolder,
     }
     const int startUpErrors = findings.errors;
     const GameFiles game = FindGameFiles(gameFolder, car);
+    CarConfigRecord saved = {};
+    const bool pending = LoadPendingSaved(game, saved);
+    const bool writesRecord = package.hasConfig || pending;
     RecordPlace place;
     CarConfigRecord current = {};
-    if (!CheckTargets(package, game, place, findings) ||
-        (package.hasConfig && !ReadCurrentRecord(game, place, current, findings)))
+    if (!CheckTargets(package, game, writesRecord, place, findings) ||
+        (writesRecord && !ReadCurrentRecord(game, place, current, findings)))
         return;
     CheckReplacements(package, game, findings);
     if (findings.errors > startUpErrors)
@@ -231,12 +234,23 @@ void DryRunInstall(const PackageReading& package, const std::string& gameFolder,
     PrintOut(gameFolder + ": Install would, changing nothing now:\n");
     for (const char* name : kAssetFiles)
         PlanLeftovers(game.carFolder + name);
-    const bool savedAside = PlanLeftovers(game.uninstall);
+    PlanLeftovers(game.uninstall);
     PlanAssets(package, game);
-    if (!package.hasConfig) {
+    if (!writesRecord) {
         PrintStep("leave", game.global + " as it is: the mod has no configuration");
         return;
     }
-    PlanUninstallBackup(package, game, current, savedAside);
-    PlanRecord(package, game, place, current);
+    CarConfigRecord backup = {};
+    const bool save =
+            package.hasConfig && BackupRecordFor(current, GetExtraSwitch(package.carConfig),
+                                                 pending ? &saved : nullptr, backup);
+    if (package.hasConfig)
+        PlanUninstallBackup(game, save, backup);
+    CarConfigRecord record = {};
+    const std::size_t blocks = RecordToInstall(package.hasConfig ? &package.carConfig : nullptr,
+                                               !pending ? nullptr
+                                               : save   ? &backup
+                                                        : &saved,
+                                               record);
+    PlanRecord(game, place, current, record, blocks);
 }
