@@ -134,8 +134,10 @@ class Tier:
                            timeout=60)
             subprocess.run(["wineserver", "-w"], env=dict(os.environ, WINEPREFIX=copy),
                            timeout=60)
-        with open(log, encoding="latin-1") if os.path.exists(log) else open(os.devnull) as f:
-            ops = crash_states.parse_log(f.read())
+        ops = []
+        if os.path.exists(log):
+            with open(log, encoding="latin-1") as f:
+                ops = crash_states.parse_log(f.read())
         shutil.rmtree(copy)
         if not any(op.kind in ("create", "rename") for op in ops):
             fail(f"the recorder saw no create or rename of the {command} (log {log})")

@@ -188,9 +188,11 @@ static int exists_at(int dirfd, const char *path)
     return fstatat(dirfd, path, &st, 0) == 0;
 }
 
+/* The mode argument is there only with O_CREAT or O_TMPFILE (which holds O_DIRECTORY). */
 static mode_t mode_of(int flags, va_list args)
 {
-    return (flags & (O_CREAT | O_TMPFILE)) ? (mode_t)va_arg(args, int) : 0;
+    return ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) ? (mode_t)va_arg(args, int)
+                                                                    : 0;
 }
 
 #define OPEN_WRAPPER(name, dirfd_expr, ...)                                                   \
@@ -215,6 +217,17 @@ OPEN_WRAPPER(open64, AT_FDCWD, const char *path)
 OPEN_WRAPPER(openat, dirfd, int dirfd, const char *path)
 OPEN_WRAPPER(openat64, dirfd, int dirfd, const char *path)
 #undef OPEN_CALL
+
+/* The checked forms that fortified callers use; they never take a mode. */
+int __open_2(const char *path, int flags)
+{
+    return open(path, flags);
+}
+
+int __open64_2(const char *path, int flags)
+{
+    return open64(path, flags);
+}
 
 int creat(const char *path, mode_t mode)
 {
@@ -379,9 +392,11 @@ static int renamed(int olddirfd, const char *oldpath, int newdirfd, const char *
     return result;
 }
 
-static const char *rename_old, *rename_new;
-static int rename_olddir, rename_newdir;
-static unsigned rename_flags;
+/* The arguments of the rename being made, for the call that renamed() makes; per thread,
+ * since a recorded process may rename from more than one thread. */
+static __thread const char *rename_old, *rename_new;
+static __thread int rename_olddir, rename_newdir;
+static __thread unsigned rename_flags;
 static int call_rename(void)
 {
     return ((int (*)(const char *, const char *))real("rename"))(rename_old, rename_new);
