@@ -129,9 +129,7 @@ struct CutCase {
 TEST(PowerCut, ASuccessBoxHoldsAfterACutAndRestoreGivesTheOriginal)
 {
     const std::string disk = PowerCutDisk();
-    ASSERT_EQ(disk.rfind("C:\\", 0), 0u)
-            << "the power-cut disk is " << disk
-            << ": these tests need tools/wine-env.sh started as root, with loop devices and ext4";
+    ASSERT_TRUE(disk.rfind("C:\\", 0) == 0) << "no power cut can be made: the disk is " << disk;
     // clang-format off
     const CutCase cases[] = {
         {"Install, cut, Restore",              {},               kInstallButton, {kRestoreButton},                 kUninstalled},
