@@ -65,7 +65,9 @@ def remount(device, mount_point):
 
 def serve(device, mount_point, requests):
     request, reply = os.path.join(requests, "request"), os.path.join(requests, "reply")
-    while True:
+    parent = os.getppid()
+    # Ends with wine-env.sh also when that was killed before it could end this.
+    while os.getppid() == parent:
         if not os.path.exists(request):
             time.sleep(0.02)
             continue
