@@ -200,9 +200,26 @@ bool RequireCarFile(const char* name, GameCommand command)
 {
     const std::string path = CarFilePath(name);
     if (command == GameCommand::Restore && !IsFile(path) &&
-        (IsFile(BackupPathOf(path)) || IsFile(AsidePathOf(path))))
+        (IsFile(BackupPathOf(path)) || IsOwnLeftover(AsidePathOf(path))))
         return true;
     return RequireFile(path);
+}
+
+// Moving a link would move the file it points to, wherever that is. Install also needs the
+// names of its own files, and never takes one from a file of the player's; Restore makes none
+// of them and leaves such a file alone.
+bool CheckCarFolderFiles(GameCommand command)
+{
+    const std::string link = FindLink();
+    if (!link.empty()) {
+        Tell(LinkText(link));
+        return false;
+    }
+    const std::string players = command == GameCommand::Install ? FindPlayersFile() : "";
+    if (players.empty())
+        return true;
+    Tell(NotOwnFileText(players));
+    return false;
 }
 
 } // namespace
@@ -222,7 +239,13 @@ bool InstallMod()
     if (modState.hasConfig && !CheckCarRecord(plan.place))
         return false;
     ClearLeftovers();
-    if (!PlanRecord(plan) || !StageModFiles())
+    if (!PlanRecord(plan))
+        return false;
+    if (!SaveWorkRecord()) {
+        Tell("Failed to save data to file: " + WorkRecordPathOf(modState.carFolderPath));
+        return false;
+    }
+    if (!StageModFiles())
         return false;
 
     InstallChanges changes;
@@ -261,5 +284,5 @@ bool CheckInstallTargets(GameCommand command)
     for (const char* name : kAssetFiles)
         if (!RequireCarFile(name, command))
             return false;
-    return CheckModPackage();
+    return CheckModPackage() && CheckCarFolderFiles(command);
 }

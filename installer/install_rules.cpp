@@ -21,6 +21,28 @@ std::string BackupPathOf(const std::string& path) { return path + ".BAK"; }
 
 std::string AsidePathOf(const std::string& path) { return path + ".OLD"; }
 
+std::string WorkRecordPathOf(const std::string& carFolder)
+{
+    return carFolder + "CARSETUP_INSTALLING";
+}
+
+std::string WorkRecordText()
+{
+    return "setup.exe is installing a mod: the .NEW and .OLD files beside this file are its "
+           "own.\r\n";
+}
+
+bool IsWorkRecord(const std::string& bytes)
+{
+    const std::string text = WorkRecordText();
+    if (bytes.size() > text.size())
+        return false;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] != text[i] && bytes[i] != '\0')
+            return false;
+    return true;
+}
+
 GamePaths GamePathsFor(const std::string& gameFolder, const std::string& car, char separator)
 {
     GamePaths paths;
@@ -41,6 +63,18 @@ std::vector<std::string> PathsInUse(const GamePaths& game)
         paths.push_back(BackupPathOf(game.carFolder + name));
     }
     addWithNeighbours(game.uninstallBackup);
+    paths.push_back(WorkRecordPathOf(game.carFolder));
+    return paths;
+}
+
+std::vector<std::string> OwnFilePathsOf(const GamePaths& game)
+{
+    std::vector<std::string> paths;
+    for (const char* name : kAssetFiles)
+        paths.insert(paths.end(),
+                     {StagingPathOf(game.carFolder + name), AsidePathOf(game.carFolder + name)});
+    paths.insert(paths.end(),
+                 {StagingPathOf(game.uninstallBackup), AsidePathOf(game.uninstallBackup)});
     return paths;
 }
 
@@ -114,4 +148,16 @@ std::string CannotCopyText(const std::string& source, const std::string& target)
 std::string CannotBackUpText(const std::string& target, const std::string& backup)
 {
     return "Installation failed. Cannot back up: " + target + " to: " + backup;
+}
+
+std::string NotOwnFileText(const std::string& path)
+{
+    return "Installation failed. A file that this program did not make has a name it needs: " +
+           path + "\r\nMove it elsewhere and try again.";
+}
+
+std::string LinkText(const std::string& path)
+{
+    return "File is a link: " + path +
+           "\r\nThis program does not move or write the file that a link points to.";
 }

@@ -19,6 +19,16 @@ std::string BackupPathOf(const std::string& path);
 // Where a file waits while another takes its name, until the command is whole.
 std::string AsidePathOf(const std::string& path);
 
+// The record that Install writes in the car's folder, flushed, before it makes any file of its
+// own there, and removes once it is whole. While it is there, a file under a name of
+// OwnFilePathsOf is the program's own, left by a command that was cut short; without it, such a
+// file is the player's, and the program never removes, moves or writes it.
+std::string WorkRecordPathOf(const std::string& carFolder);
+std::string WorkRecordText();
+// True for the record's bytes, whole or as a power cut may leave them: cut short, or with
+// zeros where its bytes did not reach the disk.
+bool IsWorkRecord(const std::string& bytes);
+
 // The game-side paths for a game folder (ending with `separator`) and a car.
 struct GamePaths {
     std::string globalMemoryFile; // gameFolder + "GLOBAL\GLOBALMEMORYFILE.BIN"
@@ -29,6 +39,9 @@ GamePaths GamePathsFor(const std::string& gameFolder, const std::string& car, ch
 
 // Every game-side path that Install and Restore original may open, write or rename.
 std::vector<std::string> PathsInUse(const GamePaths& paths);
+// The files that Install makes beside the car's files and removes once it is whole: the staged
+// copies and the files set aside.
+std::vector<std::string> OwnFilePathsOf(const GamePaths& paths);
 // The first of the paths that is longer than the program's file calls accept, or empty.
 std::string FindPathTooLong(const std::vector<std::string>& paths);
 
@@ -59,3 +72,6 @@ std::string PathTooLongText(const std::string& path);
 std::string CannotReadRecordText(const std::string& globalMemoryFile);
 std::string CannotCopyText(const std::string& source, const std::string& target);
 std::string CannotBackUpText(const std::string& target, const std::string& backup);
+// What Install and Restore original say of a file they must not work on.
+std::string NotOwnFileText(const std::string& path);
+std::string LinkText(const std::string& path);

@@ -26,6 +26,21 @@ bool FileHolds(const std::string& path, const std::uint8_t* data, std::size_t si
     return size <= kCarConfigRecordSize && got == size && std::memcmp(read, data, size) == 0;
 }
 
+// The path of the file or folder as the system finally reaches it, past every link; empty when
+// it does not open.
+std::string FinalPathOf(const std::string& path)
+{
+    HANDLE file =
+            CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::string();
+    char final[MAX_PATH * 2] = {};
+    const DWORD length = GetFinalPathNameByHandleA(file, final, sizeof final, FILE_NAME_NORMALIZED);
+    CloseHandle(file);
+    return length > 0 && length < sizeof final ? std::string(final, length) : std::string();
+}
+
 std::wstring Widen(const std::string& text)
 {
     const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
@@ -70,6 +85,19 @@ bool IsFile(const std::string& path)
 bool PathExists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsLink(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('\\');
+    if (slash == std::string::npos)
+        return false;
+    const std::string reached = FinalPathOf(path);
+    const std::string folder = FinalPathOf(path.substr(0, slash));
+    if (reached.empty() || folder.empty())
+        return false;
+    const std::string expected = folder + "\\" + path.substr(slash + 1);
+    return lstrcmpiA(reached.c_str(), expected.c_str()) != 0;
 }
 
 std::int64_t GetFileLength(const std::string& path)

@@ -16,6 +16,12 @@ bool CanOpenFile(const std::string& path);
 // True when a regular file (not a folder) stands at the path; PathExists for anything.
 bool IsFile(const std::string& path);
 bool PathExists(const std::string& path);
+// True when the path is a link to a file (a symbolic link, or any other kind that Windows marks
+// as a reparse point) rather than the file itself: the file reached through it stands
+// elsewhere than the path says. Links of the folders above it (a game moved to another drive)
+// are no concern. Under Wine a Unix symbolic link looks like a plain file, so the final path
+// of the file opened is what tells, on Windows as under Wine.
+bool IsLink(const std::string& path);
 // The length in bytes, 64-bit; 0 when the file does not open, -1 when its end cannot be found.
 std::int64_t GetFileLength(const std::string& path);
 // True when all `count` bytes at `offset` were read into `buffer`.

@@ -91,8 +91,9 @@ struct LargeCar {
         EXPECT_EQ(DigestOf(Car("GEOMETRY.BIN")), originalGeometry);
         EXPECT_EQ(DigestOf(Car("TEXTURES.BIN")), originalTextures);
         EXPECT_EQ(DigestOf(fixture.globalMemoryFile), originalGlobal);
-        for (const char* leftover : {"GEOMETRY.BIN.BAK", "TEXTURES.BIN.BAK", "GEOMETRY.BIN.NEW",
-                                     "TEXTURES.BIN.NEW", "GEOMETRY.BIN.OLD", "TEXTURES.BIN.OLD"})
+        for (const char* leftover :
+             {"GEOMETRY.BIN.BAK", "TEXTURES.BIN.BAK", "GEOMETRY.BIN.NEW", "TEXTURES.BIN.NEW",
+              "GEOMETRY.BIN.OLD", "TEXTURES.BIN.OLD", "CARSETUP_INSTALLING"})
             EXPECT_FALSE(FileExists(Car(leftover))) << leftover;
     }
 };

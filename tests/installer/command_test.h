@@ -17,6 +17,13 @@ const char kTextures[] = "CARS\\CAMARON\\TEXTURES.BIN";
 const char kGeometryBackup[] = "CARS\\CAMARON\\GEOMETRY.BIN.BAK";
 const char kTexturesBackup[] = "CARS\\CAMARON\\TEXTURES.BIN.BAK";
 const char kUninstallBackup[] = "CARS\\CAMARON\\CARSETUP_UNINSTALL";
+// The names of the files that Install makes beside the car's own while it works, and of its work
+// record: a player's file may stand under any of them.
+const char* const kOwnNames[] = {
+        "CARS\\CAMARON\\GEOMETRY.BIN.NEW",       "CARS\\CAMARON\\GEOMETRY.BIN.OLD",
+        "CARS\\CAMARON\\TEXTURES.BIN.NEW",       "CARS\\CAMARON\\TEXTURES.BIN.OLD",
+        "CARS\\CAMARON\\CARSETUP_UNINSTALL.NEW", "CARS\\CAMARON\\CARSETUP_UNINSTALL.OLD",
+        "CARS\\CAMARON\\CARSETUP_INSTALLING"};
 
 // An Install or Restore original command over a fresh game folder for CAMARON and the mod
 // package beside the test program, with a configuration whose extraSwitch is 0. Every test

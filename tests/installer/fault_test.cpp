@@ -4,6 +4,8 @@
 // folder exactly as it was, and once the fault is gone one Restore original gives the car back.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "installer/install.h"
 #include "installer/restore.h"
 #include "tests/installer/command_test.h"
@@ -119,12 +121,26 @@ protected:
             files.erase(faultPath.substr(game.folder.size()));
         return files;
     }
-    // The car as the fixture made it, the saved record aside (every restore leaves it). Without
-    // `record`, all but the record in the game file.
+    // The player's own files under every name of the program's own files, which no restore
+    // touches.
+    static Bytes PlayersFile(std::size_t i)
+    {
+        return PatternBytes(40 + i, static_cast<std::uint8_t>(150 + i));
+    }
+    void PutPlayersFiles()
+    {
+        for (std::size_t i = 0; i < std::size(kOwnNames); ++i)
+            WriteFileBytes(Path(kOwnNames[i]), PlayersFile(i));
+        playersFiles = true;
+    }
+    // The car as the fixture made it, the saved record aside (every restore leaves it), with
+    // the player's files beside it. Without `record`, all but the record in the game file.
     void ExpectOriginalCar(bool record = true) const
     {
         FolderFiles files = GameFiles();
         FolderFiles expected = original;
+        for (std::size_t i = 0; playersFiles && i < std::size(kOwnNames); ++i)
+            expected[kOwnNames[i]] = PlayersFile(i);
         files.erase(kUninstallBackup);
         if (!record) {
             files.erase(kGlobalMemory);
@@ -139,6 +155,7 @@ protected:
     }
 
     std::string faultPath;
+    bool playersFiles = false;
     Bytes savedBytes;
     bool hadFile = false;
     HANDLE held = INVALID_HANDLE_VALUE;
@@ -163,6 +180,7 @@ TEST_F(FaultTest, NoFaultLosesTheCarOrIsReportedAsSuccess)
             for (const Fault fault : faults) {
                 SCOPED_TRACE(std::string(NameOf(scenario)) + ", " + path + " " + NameOf(fault));
                 SetUp();
+                playersFiles = false;
                 if (scenario != Scenario::InstallOverTheCar) {
                     ChooseGameFolder();
                     ASSERT_TRUE(InstallMod());
@@ -185,6 +203,7 @@ TEST_F(FaultTest, NoFaultLosesTheCarOrIsReportedAsSuccess)
                 bool recordLost = false;
 
                 if (scenario == Scenario::RestoreAnInstall) {
+                    PutPlayersFiles();
                     const bool restored = RestoreOriginal();
                     ExpectHonestOutcome(restored, "Mod uninstalled successfully.");
                     if (restored && !backupGone)
@@ -201,6 +220,7 @@ TEST_F(FaultTest, NoFaultLosesTheCarOrIsReportedAsSuccess)
                     }
                 }
                 Remove();
+                PutPlayersFiles();
                 RestoreOnceMore();
                 ExpectOriginalCar(!recordLost);
                 if (HasFailure())

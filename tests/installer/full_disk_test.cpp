@@ -57,7 +57,8 @@ TEST_F(FullDiskTest, AnInstallThatRunsOutOfSpaceChangesNothing)
     std::string disk;
     ASSERT_TRUE(SmallDisk(disk)) << "No small file system for the full-disk cases: " << disk
                                  << ". Run the Windows tests through tools/wine-env.sh as root.";
-    // Enough for both staged copies (10 and 15 pages) and the uninstall backup (1 page).
+    // Enough for both staged copies (10 and 15 pages), the uninstall backup and the work record
+    // (1 page each).
     int failed = 0;
     for (std::size_t pages = 0; pages <= 28; ++pages) {
         SCOPED_TRACE(std::to_string(pages) + " pages free");
@@ -77,7 +78,9 @@ TEST_F(FullDiskTest, AnInstallThatRunsOutOfSpaceChangesNothing)
             ++failed;
             const bool namesTheStep =
                     texts[0].rfind("Installation failed. Cannot copy from: ", 0) == 0 ||
-                    texts[0] == "Failed to save data to file: " + Path(kUninstallBackup);
+                    texts[0] == "Failed to save data to file: " + Path(kUninstallBackup) ||
+                    texts[0] == "Failed to save data to file: " + game.carFolder +
+                                        "CARSETUP_INSTALLING";
             EXPECT_TRUE(namesTheStep) << texts[0];
             EXPECT_EQ(GameFiles(), before);
         }

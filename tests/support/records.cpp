@@ -70,3 +70,10 @@ Bytes UninstallBackupBytes(const Bytes& file, std::size_t position, bool extraBl
                         : Bytes(12, 0);
     return WithSwitch(Join({Slice(file, position + 16, 64), extras, Bytes(8, 0)}), extraSwitch);
 }
+
+Bytes WorkRecordBytes()
+{
+    const std::string text = "setup.exe is installing a mod: the .NEW and .OLD files beside this "
+                             "file are its own.\r\n";
+    return Bytes(text.begin(), text.end());
+}

@@ -40,3 +40,7 @@ Bytes WithRecord(Bytes file, std::size_t position, const CarConfigRecord& record
 // the extra blocks and the switch 0, the car's record as the game holds it.
 Bytes UninstallBackupBytes(const Bytes& file, std::size_t position, bool extraBlocks,
                            std::int32_t extraSwitch);
+
+// The work record that Install keeps in the car's folder while it works: a folder with it, and
+// with the staged or set-aside files beside it, is one that an install cut short left.
+Bytes WorkRecordBytes();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -109,6 +110,15 @@ void MakeFolder(const std::string& path)
 
 namespace {
 
+// A path of RemoveWideTree's, without its "\\?\" prefix, in the code page.
+std::string NarrowOf(const std::wstring& path)
+{
+    const std::wstring plain = path.compare(0, 4, L"\\\\?\\") == 0 ? path.substr(4) : path;
+    char narrow[MAX_PATH * 2] = {};
+    WideCharToMultiByte(CP_ACP, 0, plain.c_str(), -1, narrow, sizeof narrow, nullptr, nullptr);
+    return narrow;
+}
+
 // Wide, so that names outside the code page go too.
 void RemoveWideTree(const std::wstring& folder)
 {
@@ -120,11 +130,16 @@ void RemoveWideTree(const std::wstring& folder)
             if (name == L"." || name == L"..")
                 continue;
             const std::wstring child = folder + L"\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            // A link to a folder goes, not what it points to.
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                RemoveSymbolicLink(NarrowOf(child));
+            } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 RemoveWideTree(child);
             } else {
                 SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(child.c_str());
+                if (!DeleteFileW(child.c_str()))
+                    RemoveSymbolicLink(NarrowOf(child)); // a link to a file is no plain file
             }
         } while (FindNextFileW(search, &found));
         FindClose(search);
@@ -183,6 +198,65 @@ bool IsReadOnly(const std::string& path)
 {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+namespace {
+
+std::string UnixPathOf(const std::string& path)
+{
+    using UnixFileName = char*(CDECL*)(LPCWSTR);
+    const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixFileName == nullptr)
+        return std::string();
+    char* name = unixFileName(WideOf(path).c_str());
+    if (name == nullptr)
+        return std::string();
+    const std::string unixPath = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return unixPath;
+}
+
+// Starts a program of the Unix system on the Unix names of `paths` (Wine starts it as it starts
+// a Windows program, but hands back no handle to wait on), then waits at most 30 seconds until
+// the file at `watched` is there or gone, as `wanted` says; true when it came to that.
+bool RunUnixProgram(const std::string& program, const std::string& options,
+                    const std::vector<std::string>& paths, const std::string& watched, bool wanted)
+{
+    std::string line = program + " " + options;
+    for (const std::string& path : paths) {
+        const std::string unixPath = UnixPathOf(path);
+        if (unixPath.empty())
+            return false;
+        line += " \"" + unixPath + "\"";
+    }
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    const auto there = [&] {
+        return GetFileAttributesA(watched.c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
+    const ULONGLONG start = GetTickCount64();
+    while (there() != wanted && GetTickCount64() - start < 30000)
+        Sleep(10);
+    return there() == wanted;
+}
+
+} // namespace
+
+bool MakeSymbolicLink(const std::string& target, const std::string& link)
+{
+    return RunUnixProgram("Z:\\bin\\ln", "-s", {target, link}, link, true);
+}
+
+bool RemoveSymbolicLink(const std::string& link)
+{
+    return RunUnixProgram("Z:\\bin\\rm", "-f", {link}, link, false);
 }
 
 std::string WindowsPathOf(const std::string& buildPath)

@@ -27,6 +27,13 @@ std::wstring WideOf(const std::string& text);
 void SetReadOnly(const std::string& path, bool readOnly);
 bool IsReadOnly(const std::string& path);
 
+// A Unix symbolic link at `link` to `target` (both Windows paths), as a player makes one in
+// the game folder under Wine, which follows it as Windows follows a link. Wine's
+// CreateSymbolicLinkA makes none, so the system's `ln -s` is run; false when that fails.
+bool MakeSymbolicLink(const std::string& target, const std::string& link);
+// Removes such a link itself, not what it points to.
+bool RemoveSymbolicLink(const std::string& link);
+
 // A path that the build passed as the build machine wrote it, as a Windows path: under Wine
 // a Unix path /x/y is Z:\x\y.
 std::string WindowsPathOf(const std::string& buildPath);

@@ -220,6 +220,11 @@ std::vector<GameCase> GameCases()
         {"a folder where the copy is staged", "MURCIELAGO", folder("TEXTURES.BIN.NEW"),
          {"{car}TEXTURES.BIN.NEW: error: Installation failed. Cannot copy from: {mod}TEXTURES.BIN "
           "to: {car}TEXTURES.BIN"}},
+        {"a file of the player's where a file is set aside", "MURCIELAGO",
+         [](const GameFixture& g) { PutFile(g.carFolder + "TEXTURES.BIN.OLD", PatternBytes(10, 1)); },
+         {"{car}TEXTURES.BIN.OLD: error: Installation failed. A file that this program did not make "
+          "has a name it needs: {car}TEXTURES.BIN.OLD",
+          "    Move it elsewhere and try again."}},
     };
     // clang-format on
 #ifdef _WIN32
@@ -352,8 +357,9 @@ TEST(CarsetupToolCheck, DryRunKeepsWhatAnInstallNotRestoredLeft)
     const GameFixture game = MakeGame(root + "game" + kSep, "MURCIELAGO");
     const std::string car = game.carFolder;
     // An earlier install: its backups and its saved record, with leftovers of an interrupted
-    // command beside them.
+    // install and its work record beside them.
     const Bytes saved = WithSwitch(PatternBytes(84, 3), 0);
+    PutFile(car + "CARSETUP_INSTALLING", WorkRecordBytes());
     PutFile(car + "GEOMETRY.BIN.BAK", PatternBytes(10, 1));
     PutFile(car + "TEXTURES.BIN.BAK", PatternBytes(10, 2));
     PutFile(car + "CARSETUP_UNINSTALL", saved);
@@ -366,6 +372,7 @@ TEST(CarsetupToolCheck, DryRunKeepsWhatAnInstallNotRestoredLeft)
             game.folder + ": Install would, changing nothing now:",
             "  remove   " + car + "GEOMETRY.BIN.NEW (left by an interrupted command)",
             "  remove   " + car + "TEXTURES.BIN.OLD (left by an interrupted command)",
+            "  remove   " + car + "CARSETUP_INSTALLING (left by an interrupted command)",
             "  keep     " + car + "GEOMETRY.BIN.BAK (the backup of an install not yet restored)",
             "  copy     " + mod + "GEOMETRY.BIN to " + car + "GEOMETRY.BIN",
             "  keep     " + car + "TEXTURES.BIN.BAK (the backup of an install not yet restored)",

@@ -164,6 +164,7 @@ public:
     {
         UseConfiguration(MakeDrovanFile(RandomBytes(84, 7)));
         InstallNow();
+        WriteFileBytes(game.carFolder + "CARSETUP_INSTALLING", WorkRecordBytes());
         WriteFileBytes(Path(kGeometry) + ".NEW", PatternBytes(10, 1));
         WriteFileBytes(Path(kTextures) + ".OLD", PatternBytes(10, 2));
         ASSERT_TRUE(MoveFileA(Path(kUninstallBackup).c_str(),

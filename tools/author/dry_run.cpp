@@ -98,6 +98,32 @@ void CheckReplacements(const PackageReading& package, const GameFiles& game, Fin
     }
 }
 
+// Install's work record is there, whole or cut short: the files under the names of its own are
+// then its own.
+bool WorkRecordThere(const GameFiles& game)
+{
+    Bytes bytes;
+    return IsPlainFile(WorkRecordPathOf(game.carFolder)) &&
+           ReadWholeFile(WorkRecordPathOf(game.carFolder), bytes) &&
+           IsWorkRecord(std::string(bytes.begin(), bytes.end()));
+}
+
+// A file of the player's under a name that Install needs stops it before any change.
+void CheckOwnNames(const GameFiles& game, Findings& findings)
+{
+    if (WorkRecordThere(game))
+        return;
+    std::vector<std::string> paths = {WorkRecordPathOf(game.carFolder)};
+    const std::vector<std::string> own =
+            OwnFilePathsOf({game.global, game.carFolder, game.uninstall});
+    paths.insert(paths.end(), own.begin(), own.end());
+    for (const std::string& path : paths)
+        if (IsPlainFile(path)) {
+            ReportError(findings, path, NotOwnFileText(path));
+            return;
+        }
+}
+
 void PrintStep(const std::string& verb, const std::string& what)
 {
     std::string padded = verb;
@@ -163,7 +189,8 @@ void PlanAssets(const PackageReading& package, const GameFiles& game)
 bool LoadPendingSaved(const GameFiles& game, CarConfigRecord& saved)
 {
     const std::string aside = AsidePathOf(game.uninstall);
-    const bool savedAside = IsPlainFile(aside) && !IsPlainFile(game.uninstall);
+    const bool savedAside =
+            WorkRecordThere(game) && IsPlainFile(aside) && !IsPlainFile(game.uninstall);
     return InstallPending(game) && LoadSaved(savedAside ? aside : game.uninstall, saved);
 }
 
@@ -222,6 +249,7 @@ void DryRunInstall(const PackageReading& package, const std::string& gameFolder,
     if (!CheckTargets(package, game, writesRecord, place, findings) ||
         (writesRecord && !ReadCurrentRecord(game, place, current, findings)))
         return;
+    CheckOwnNames(game, findings);
     CheckReplacements(package, game, findings);
     if (findings.errors > startUpErrors)
         return;
@@ -232,9 +260,12 @@ void DryRunInstall(const PackageReading& package, const std::string& gameFolder,
     }
 
     PrintOut(gameFolder + ": Install would, changing nothing now:\n");
-    for (const char* name : kAssetFiles)
-        PlanLeftovers(game.carFolder + name);
-    PlanLeftovers(game.uninstall);
+    if (WorkRecordThere(game)) {
+        for (const char* name : kAssetFiles)
+            PlanLeftovers(game.carFolder + name);
+        PlanLeftovers(game.uninstall);
+        PrintStep("remove", WorkRecordPathOf(game.carFolder) + " (left by an interrupted command)");
+    }
     PlanAssets(package, game);
     if (!writesRecord) {
         PrintStep("leave", game.global + " as it is: the mod has no configuration");

@@ -1,0 +1,212 @@
+// What Install and Restore original must leave alone: a file of the player's under a name of the
+// program's own files, and the file that a link in the car's folder points to. Folder links above
+// the car's files (a game moved to another drive) work as folders do.
+#include <gtest/gtest.h>
+
+#include "installer/install.h"
+#include "installer/restore.h"
+#include "tests/installer/command_test.h"
+
+namespace {
+
+const char kNotOwn[] =
+        "Installation failed. A file that this program did not make has a name it needs: ";
+
+class OwnFilesTest : public CommandTest {
+protected:
+    void Install()
+    {
+        ChooseGameFolder();
+        ASSERT_TRUE(InstallMod()) << ::testing::PrintToString(driver.MessageTexts());
+        driver.Clear();
+    }
+    SeenDialog LinkBox(const std::string& path) const
+    {
+        return Box("File is a link: " + path +
+                   "\r\nThis program does not move or write the file that a link points to.");
+    }
+    // A link at `relative` to a file outside the game folder, whose bytes it keeps in `outside`.
+    void PutLink(const std::string& relative)
+    {
+        outsideFolder = MakeScratchFolder("outside");
+        outside = outsideFolder + "GEOMETRY.BIN";
+        WriteFileBytes(outside, PatternBytes(500, 77));
+        DeleteFileA(Path(relative.c_str()).c_str());
+        ASSERT_TRUE(MakeSymbolicLink(outside, Path(relative.c_str()))) << relative;
+        links.push_back(Path(relative.c_str()));
+    }
+    void TearDown() override
+    {
+        for (const std::string& link : links)
+            RemoveSymbolicLink(link);
+        links.clear();
+        CommandTest::TearDown();
+    }
+
+    std::string outsideFolder;
+    std::string outside;
+    std::vector<std::string> links;
+};
+
+TEST_F(OwnFilesTest, APlayersFileUnderANameOfTheProgramsIsKeptByteForByte)
+{
+    enum class Before { Nothing, AnInstall, AnInstallAndARestore };
+    struct Case {
+        const char* what;
+        Before before;
+        bool restore;
+    };
+    const Case cases[] = {
+            {"a first Install", Before::Nothing, false},
+            {"an Install over an install", Before::AnInstall, false},
+            {"an Install after a restore", Before::AnInstallAndARestore, false},
+            {"Restore original", Before::AnInstall, true},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : kOwnNames) {
+            SCOPED_TRACE(std::string(c.what) + ", " + name);
+            SetUp();
+            if (c.before != Before::Nothing)
+                Install();
+            if (c.before == Before::AnInstallAndARestore) {
+                ASSERT_TRUE(RestoreOriginal());
+                driver.Clear();
+            }
+            const Bytes players = PatternBytes(60, 99);
+            WriteFileBytes(Path(name), players);
+            const FolderFiles before = GameFiles();
+
+            if (c.restore) {
+                // Restore makes none of these files and leaves them where they are.
+                EXPECT_TRUE(RestoreOriginal());
+                EXPECT_EQ(driver.MessageTexts(),
+                          std::vector<std::string>{"Mod uninstalled successfully."});
+                FolderFiles expected = original;
+                expected[kUninstallBackup] = before.at(kUninstallBackup);
+                expected[name] = players;
+                EXPECT_EQ(GameFiles(), expected);
+            } else {
+                ChooseGameFolder();
+                EXPECT_FALSE(InstallMod());
+                EXPECT_EQ(driver.Seen(),
+                          (std::vector<SeenDialog>{FolderDialog(),
+                                                   Box(kNotOwn + Path(name) +
+                                                       "\r\nMove it elsewhere and try again.")}));
+                EXPECT_EQ(GameFiles(), before);
+            }
+        }
+    }
+}
+
+TEST_F(OwnFilesTest, LeftoversBesideTheWorkRecordAreTheProgramsAndArePutRight)
+{
+    struct Case {
+        const char* what;
+        bool restore;
+        bool tornRecord;
+    };
+    const Case cases[] = {
+            {"Restore original", true, false},
+            {"Install, the work record as a power cut left it", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        Install();
+        const FolderFiles installed = GameFiles();
+        // An install over this one, cut short: the textures staged, the uninstall backup set
+        // aside beside its new copy, and, for Restore, the geometry set aside before the staged
+        // one took its name.
+        WriteFileBytes(Path(kTextures) + ".NEW", PatternBytes(100, 5));
+        WriteFileBytes(Path(kUninstallBackup) + ".OLD", installed.at(kUninstallBackup));
+        if (c.restore) {
+            ASSERT_TRUE(MoveFileA(Path(kGeometry).c_str(), (Path(kGeometry) + ".OLD").c_str()));
+        }
+        Bytes record = WorkRecordBytes();
+        if (c.tornRecord) {
+            // Cut short, with zeros where its bytes did not reach the disk.
+            record.resize(30);
+            std::fill(record.begin() + 20, record.end(), 0);
+        }
+        WriteFileBytes(game.carFolder + "CARSETUP_INSTALLING", record);
+        if (!c.restore)
+            ChooseGameFolder();
+
+        EXPECT_TRUE(c.restore ? RestoreOriginal() : InstallMod());
+        EXPECT_EQ(driver.MessageTexts(),
+                  std::vector<std::string>{c.restore ? "Mod uninstalled successfully."
+                                                     : "Mod installed successfully."});
+        FolderFiles expected = c.restore ? original : installed;
+        expected[kUninstallBackup] = installed.at(kUninstallBackup);
+        EXPECT_EQ(GameFiles(), expected);
+    }
+}
+
+TEST_F(OwnFilesTest, ALinkInTheCarsFolderIsRefusedBeforeAnyChange)
+{
+    struct Case {
+        const char* what;
+        const char* link;
+        bool installFirst;
+        bool restore;
+    };
+    const Case cases[] = {
+            {"a car file, Install", kGeometry, false, false},
+            {"a car file, Restore", kGeometry, true, true},
+            {"a backup, Install over an install", kGeometryBackup, true, false},
+            {"a backup, Restore", kTexturesBackup, true, true},
+            {"a stray backup, Install", kGeometryBackup, false, false},
+            {"the uninstall backup, Install over an install", kUninstallBackup, true, false},
+            {"a staged copy's name, Install", "CARS\\CAMARON\\TEXTURES.BIN.NEW", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        if (c.installFirst)
+            Install();
+        PutLink(c.link);
+        if (HasFatalFailure())
+            return;
+        const FolderFiles before = GameFiles();
+        const FolderFiles outsideBefore = ReadFolderFiles(outsideFolder);
+        if (!c.restore)
+            ChooseGameFolder();
+
+        EXPECT_FALSE(c.restore ? RestoreOriginal() : InstallMod());
+        std::vector<SeenDialog> expected = {LinkBox(Path(c.link))};
+        if (!c.restore)
+            expected.insert(expected.begin(), FolderDialog());
+        EXPECT_EQ(driver.Seen(), expected);
+        EXPECT_EQ(GameFiles(), before);
+        EXPECT_EQ(ReadFolderFiles(outsideFolder), outsideBefore);
+        TearDown();
+    }
+}
+
+TEST_F(OwnFilesTest, AGameWhoseFoldersAreLinksWorksAsAnyOther)
+{
+    // The game moved to another place, its CARS and GLOBAL folders reached through links left
+    // where they were.
+    const GameFolder moved =
+            MakeGameFolderAt(MakeScratchFolder("moved"), "CAMARON", GameGlobalMemory());
+    const std::string folder = MakeScratchFolder("linked");
+    for (const char* name : {"CARS", "GLOBAL"}) {
+        ASSERT_TRUE(MakeSymbolicLink(moved.folder + name, folder + name)) << name;
+        links.push_back(folder + name);
+    }
+    game.folder = folder;
+    game.globalMemoryFile = folder + kGlobalMemory;
+    game.carFolder = folder + "CARS\\CAMARON\\";
+    original = GameFiles();
+    ASSERT_EQ(original, ReadFolderFiles(moved.folder));
+
+    Install();
+    EXPECT_EQ(GameFiles(), Installed(original));
+    EXPECT_TRUE(RestoreOriginal());
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"Mod uninstalled successfully."});
+    FolderFiles restored = GameFiles();
+    restored.erase(kUninstallBackup);
+    EXPECT_EQ(restored, original);
+}
+
+} // namespace
