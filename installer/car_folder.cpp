@@ -55,6 +55,12 @@ bool IsOwnLeftover(const std::string& path) { return IsFile(path) && WorkRecordT
 
 std::string FindPlayersFile()
 {
+    // The program writes the uninstall backup whole or not at all: a file of another length
+    // under its name is no record of the program's.
+    const std::string& saved = modState.uninstallBackupPath;
+    if (modState.hasConfig && IsFile(saved) &&
+        GetFileLength(saved) != static_cast<std::int64_t>(kCarConfigRecordSize))
+        return saved;
     const std::string record = WorkRecordPath();
     if (WorkRecordThere())
         return std::string();

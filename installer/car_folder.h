@@ -16,7 +16,8 @@ bool InstallPending();
 // True when the file is there and is the program's own, left by an interrupted install.
 bool IsOwnLeftover(const std::string& path);
 // A file under a name of the program's own files (or of its work record) that the program did
-// not make, or empty when there is none.
+// not make, or, when the mod has a configuration, an uninstall backup that is no whole record;
+// empty when there is none.
 std::string FindPlayersFile();
 // The first file of the car's folder that the commands work on which is a link, or empty.
 std::string FindLink();

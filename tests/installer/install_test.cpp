@@ -146,7 +146,6 @@ TEST_F(InstallTest, TheSavedRecordIsKeptOnlyOverAnInstallNotRestored)
             {"both backups and a whole saved record", true, true, 84, true},
             {"one backup (an interrupted restore) and a whole saved record", true, false, 84, true},
             {"both backups, no saved record", true, true, 0, false},
-            {"both backups, a short saved record", true, true, 50, false},
             {"no backups: the install was restored", false, false, 84, false},
     };
     for (const KeepCase& keep : cases) {

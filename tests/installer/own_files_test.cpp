@@ -98,6 +98,48 @@ TEST_F(OwnFilesTest, APlayersFileUnderANameOfTheProgramsIsKeptByteForByte)
     }
 }
 
+TEST_F(OwnFilesTest, AnUninstallBackupThatIsNoWholeRecordIsThePlayers)
+{
+    // The program writes the file whole or not at all, and a mod with a configuration would
+    // replace it; a mod without one never writes it.
+    struct Case {
+        const char* what;
+        std::size_t size;
+        bool pending;
+        bool hasConfig;
+    };
+    const Case cases[] = {
+            {"50 bytes, first install", 50, false, true},
+            {"100 bytes, over the backups of an install", 100, true, true},
+            {"50 bytes, a mod without configuration", 50, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        if (!c.hasConfig)
+            UseModWithoutConfiguration();
+        const Bytes players = PatternBytes(c.size, 44);
+        WriteFileBytes(Path(kUninstallBackup), players);
+        if (c.pending) {
+            WriteFileBytes(Path(kGeometryBackup), OriginalGeometry());
+            WriteFileBytes(Path(kTexturesBackup), OriginalTextures());
+        }
+        const FolderFiles before = GameFiles();
+        ChooseGameFolder();
+
+        EXPECT_EQ(InstallMod(), !c.hasConfig);
+        if (c.hasConfig) {
+            EXPECT_EQ(driver.MessageTexts(),
+                      std::vector<std::string>{kNotOwn + Path(kUninstallBackup) +
+                                               "\r\nMove it elsewhere and try again."});
+            EXPECT_EQ(GameFiles(), before);
+        } else {
+            EXPECT_EQ(GameFiles(), Installed(before));
+        }
+        EXPECT_EQ(ReadFileBytes(Path(kUninstallBackup)), players);
+    }
+}
+
 TEST_F(OwnFilesTest, LeftoversBesideTheWorkRecordAreTheProgramsAndArePutRight)
 {
     struct Case {

@@ -220,6 +220,11 @@ std::vector<GameCase> GameCases()
         {"a folder where the copy is staged", "MURCIELAGO", folder("TEXTURES.BIN.NEW"),
          {"{car}TEXTURES.BIN.NEW: error: Installation failed. Cannot copy from: {mod}TEXTURES.BIN "
           "to: {car}TEXTURES.BIN"}},
+        {"an uninstall backup that is no whole record", "MURCIELAGO",
+         [](const GameFixture& g) { PutFile(g.carFolder + "CARSETUP_UNINSTALL", PatternBytes(50, 1)); },
+         {"{car}CARSETUP_UNINSTALL: error: Installation failed. A file that this program did not make "
+          "has a name it needs: {car}CARSETUP_UNINSTALL",
+          "    Move it elsewhere and try again."}},
         {"a file of the player's where a file is set aside", "MURCIELAGO",
          [](const GameFixture& g) { PutFile(g.carFolder + "TEXTURES.BIN.OLD", PatternBytes(10, 1)); },
          {"{car}TEXTURES.BIN.OLD: error: Installation failed. A file that this program did not make "
@@ -227,6 +232,19 @@ std::vector<GameCase> GameCases()
           "    Move it elsewhere and try again."}},
     };
     // clang-format on
+#ifndef _WIN32
+    // Under Wine a Unix link to a file looks like a plain file to the Windows build of the tool;
+    // setup.exe itself sees it through the file's final path.
+    cases.push_back({"a car file that is a link",
+                     "MURCIELAGO",
+                     [](const GameFixture& g) {
+                         const std::string car = g.carFolder + "GEOMETRY.BIN";
+                         std::filesystem::rename(car, car + ".elsewhere");
+                         std::filesystem::create_symlink(car + ".elsewhere", car);
+                     },
+                     {"{car}GEOMETRY.BIN: error: File is a link: {car}GEOMETRY.BIN",
+                      "    This program does not move or write the file that a link points to."}});
+#endif
 #ifdef _WIN32
     // Only an ordinary user, as the Windows tier runs, is refused a read-only file.
     cases.push_back({"a read-only global memory file",

@@ -8,6 +8,7 @@
 #include "gamedata/car_record_file.h"
 #include "installer/install_rules.h"
 #include "package/file_access.h"
+#include "package/file_offset.h"
 #include "tools/author/console.h"
 #include "tools/author/record_view.h"
 #include "tools/author/tool_files.h"
@@ -98,19 +99,46 @@ void CheckReplacements(const PackageReading& package, const GameFiles& game, Fin
     }
 }
 
+// The length of a plain file, or -1.
+std::int64_t PlainFileLength(const std::string& path)
+{
+    std::FILE* file = IsPlainFile(path) ? std::fopen(path.c_str(), "rb") : nullptr;
+    if (file == nullptr)
+        return -1;
+    const std::int64_t length = LengthOfOpenFile(file);
+    std::fclose(file);
+    return length;
+}
+
 // Install's work record is there, whole or cut short: the files under the names of its own are
 // then its own.
 bool WorkRecordThere(const GameFiles& game)
 {
+    const std::string path = WorkRecordPathOf(game.carFolder);
+    const std::int64_t length = PlainFileLength(path);
     Bytes bytes;
-    return IsPlainFile(WorkRecordPathOf(game.carFolder)) &&
-           ReadWholeFile(WorkRecordPathOf(game.carFolder), bytes) &&
-           IsWorkRecord(std::string(bytes.begin(), bytes.end()));
+    return length >= 0 && length <= static_cast<std::int64_t>(WorkRecordText().size()) &&
+           ReadWholeFile(path, bytes) && IsWorkRecord(std::string(bytes.begin(), bytes.end()));
 }
 
-// A file of the player's under a name that Install needs stops it before any change.
-void CheckOwnNames(const GameFiles& game, Findings& findings)
+// A file of the player's under a name that Install needs stops it before any change; so does
+// an uninstall backup that is no whole record, for a mod that writes one.
+void CheckOwnNames(const PackageReading& package, const GameFiles& game, Findings& findings)
 {
+    const std::int64_t saved = PlainFileLength(game.uninstall);
+    if (package.hasConfig && saved >= 0 &&
+        saved != static_cast<std::int64_t>(kCarConfigRecordSize)) {
+        ReportError(findings, game.uninstall, NotOwnFileText(game.uninstall));
+        return;
+    }
+    // Install never moves or writes the file that a link points to.
+    const std::vector<std::string> inUse =
+            PathsInUse({game.global, game.carFolder, game.uninstall});
+    for (auto path = inUse.begin() + 1; path != inUse.end(); ++path)
+        if (IsLinkPath(*path)) {
+            ReportError(findings, *path, LinkText(*path));
+            return;
+        }
     if (WorkRecordThere(game))
         return;
     std::vector<std::string> paths = {WorkRecordPathOf(game.carFolder)};
@@ -249,7 +277,7 @@ void DryRunInstall(const PackageReading& package, const std::string& gameFolder,
     if (!CheckTargets(package, game, writesRecord, place, findings) ||
         (writesRecord && !ReadCurrentRecord(game, place, current, findings)))
         return;
-    CheckOwnNames(game, findings);
+    CheckOwnNames(package, game, findings);
     CheckReplacements(package, game, findings);
     if (findings.errors > startUpErrors)
         return;

@@ -71,6 +71,13 @@ bool NameTaken(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool IsLinkPath(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 #else
 
 std::string FindAsWindows(const std::string& folder, const std::string& path)
@@ -99,6 +106,12 @@ bool NameTaken(const std::string& path)
 {
     struct stat status;
     return stat(path.c_str(), &status) == 0;
+}
+
+bool IsLinkPath(const std::string& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
 #endif

@@ -31,5 +31,7 @@ bool IsPlainFile(const std::string& path);
 // True when the file opens for reading as on Windows, where a folder does not.
 bool CanRead(const std::string& path);
 bool NameTaken(const std::string& path);
+// True when the path is a symbolic link (on Windows: a reparse point), which Install refuses.
+bool IsLinkPath(const std::string& path);
 bool ReadWholeFile(const std::string& path, Bytes& bytes);
 bool WriteWholeFile(const std::string& path, const Bytes& bytes);
