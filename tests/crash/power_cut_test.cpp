@@ -120,6 +120,7 @@ constexpr char kNothingToRestore[] = "Uninstallation failed. Cannot move filee: 
 
 struct CutCase {
     const char* what;
+    bool configuration;      // the mod has a configuration file (a record to write)
     std::vector<int> leadUp; // made durable before the command
     int cut;                 // the command whose success box the cut comes at
     std::vector<int> after;  // run after the remount, in one setup.exe
@@ -132,23 +133,29 @@ TEST(PowerCut, ASuccessBoxHoldsAfterACutAndRestoreGivesTheOriginal)
     ASSERT_TRUE(disk.rfind("C:\\", 0) == 0) << "no power cut can be made: the disk is " << disk;
     // clang-format off
     const CutCase cases[] = {
-        {"Install, cut, Restore",              {},               kInstallButton, {kRestoreButton},                 kUninstalled},
-        {"Install, cut, Install then Restore", {},               kInstallButton, {kInstallButton, kRestoreButton}, kUninstalled},
-        {"Restore, cut, Restore",              {kInstallButton}, kRestoreButton, {kRestoreButton},                 kNothingToRestore},
-        {"Restore, cut, Install then Restore", {kInstallButton}, kRestoreButton, {kInstallButton, kRestoreButton}, kUninstalled},
+        {"Install, cut, Restore",                           true,  {},               kInstallButton, {kRestoreButton},                 kUninstalled},
+        {"Install, cut, Install then Restore",              true,  {},               kInstallButton, {kInstallButton, kRestoreButton}, kUninstalled},
+        {"Install over an install, cut, Restore",           true,  {kInstallButton}, kInstallButton, {kRestoreButton},                 kUninstalled},
+        {"Install without a configuration, cut, Restore",   false, {},               kInstallButton, {kRestoreButton},                 kUninstalled},
+        {"Restore, cut, Restore",                           true,  {kInstallButton}, kRestoreButton, {kRestoreButton},                 kNothingToRestore},
+        {"Restore, cut, Install then Restore",              true,  {kInstallButton}, kRestoreButton, {kInstallButton, kRestoreButton}, kUninstalled},
     };
     // clang-format on
     int number = 0;
     for (const CutCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const SetupFixture fixture = MakeSetupFixture("power-cut", FixtureModIni());
+        const SetupFixture fixture = MakeSetupFixture(
+                "power-cut",
+                c.configuration ? FixtureModIni() : ModIniText(kCarFolder, "Shadow GT", "Jo", ""));
         const std::string folder = disk + "\\case" + std::to_string(++number) + "\\";
         RemoveTree(folder);
         const GameFolder game = MakeGameFolderAt(folder, kCarFolder, fixture.originalGlobal);
         const CarBytes original = {fixture.originalGlobal, fixture.originalGeometry,
                                    fixture.originalTextures};
-        const CarBytes installed = {WithRecord(fixture.originalGlobal, fixture.recordPosition,
-                                               RecordOf(fixture.modRecord), true),
+        const CarBytes installed = {c.configuration ? WithRecord(fixture.originalGlobal,
+                                                                 fixture.recordPosition,
+                                                                 RecordOf(fixture.modRecord), true)
+                                                    : fixture.originalGlobal,
                                     fixture.modGeometry, fixture.modTextures};
         ASSERT_EQ(Ask("sync"), "ok");
         if (!c.leadUp.empty()) {
