@@ -2,7 +2,7 @@
 // folders and checks their bytes; this program only makes the packages and answers windows.
 //   crash_driver fixture NAME config|other|none
 //       C:\setup-tests\crash_driver\NAME\ with package\ (setup.exe and its MOD\: the fixture's
-//       mod, one with another record, or one without a configuration) and an original game
+//       mod, another mod (MakeAnotherMod), or one without a configuration) and an original game
 //       folder game\.
 //   crash_driver run JOBS
 //       JOBS holds one job a line, "SETUP_EXE<TAB>GAME_FOLDER<TAB>install,restore,...": each
@@ -10,8 +10,6 @@
 //       every box, and "JOB<TAB>COMMAND<TAB>(...)" where the command did not get that far.
 #include "tests/app/setup_fixture.h"
 #include "tests/crash/command_runner.h"
-#include "tests/support/records.h"
-#include "tools/drovan_writer.h"
 
 #include <cstdio>
 #include <fstream>
@@ -19,23 +17,15 @@
 
 namespace {
 
-// The record of the second mod: neither the original's nor the fixture mod's.
-Bytes OtherModRecord()
-{
-    Bytes record = WithSwitch(PatternBytes(84, 88), 0);
-    PutLittleEndian(record, 80, 0);
-    return record;
-}
-
 int MakeFixture(const std::string& name, const std::string& kind)
 {
     if (kind == "none") {
         MakeSetupFixture(name, ModIniText(kCarFolder, "Shadow GT", "Jo", ""));
         return 0;
     }
-    const SetupFixture fixture = MakeSetupFixture(name, FixtureModIni());
+    SetupFixture fixture = MakeSetupFixture(name, FixtureModIni());
     if (kind == "other")
-        WriteFileBytes(fixture.modFolder + "shadow.drovan", MakeDrovanFile(OtherModRecord()));
+        MakeAnotherMod(fixture);
     return kind == "config" || kind == "other" ? 0 : 2;
 }
 

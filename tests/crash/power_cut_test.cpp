@@ -118,10 +118,25 @@ constexpr char kUninstalled[] = "Mod uninstalled successfully.";
 // A Restore after a finished one finds no backup to move back.
 constexpr char kNothingToRestore[] = "Uninstallation failed. Cannot move filee: ";
 
+// The mod of the cut command: the fixture's, the same without its configuration file (no
+// record to write), or another mod over the fixture's.
+enum class CutMod { Fixture, WithoutConfiguration, Another };
+
+SetupFixture PackageFor(CutMod mod, const SetupFixture& fixture)
+{
+    if (mod == CutMod::Fixture)
+        return fixture;
+    if (mod == CutMod::WithoutConfiguration)
+        return MakeSetupFixture("power-cut-mod", ModIniText(kCarFolder, "Shadow GT", "Jo", ""));
+    SetupFixture another = MakeSetupFixture("power-cut-mod", FixtureModIni());
+    MakeAnotherMod(another);
+    return another;
+}
+
 struct CutCase {
     const char* what;
-    bool configuration;      // the mod has a configuration file (a record to write)
-    std::vector<int> leadUp; // made durable before the command
+    CutMod mod;
+    std::vector<int> leadUp; // the fixture's mod, made durable before the command
     int cut;                 // the command whose success box the cut comes at
     std::vector<int> after;  // run after the remount, in one setup.exe
     const char* lastBox;     // how the last box of those begins
@@ -133,30 +148,30 @@ TEST(PowerCut, ASuccessBoxHoldsAfterACutAndRestoreGivesTheOriginal)
     ASSERT_TRUE(disk.rfind("C:\\", 0) == 0) << "no power cut can be made: the disk is " << disk;
     // clang-format off
     const CutCase cases[] = {
-        {"Install, cut, Restore",                           true,  {},               kInstallButton, {kRestoreButton},                 kUninstalled},
-        {"Install, cut, Install then Restore",              true,  {},               kInstallButton, {kInstallButton, kRestoreButton}, kUninstalled},
-        {"Install over an install, cut, Restore",           true,  {kInstallButton}, kInstallButton, {kRestoreButton},                 kUninstalled},
-        {"Install without a configuration, cut, Restore",   false, {},               kInstallButton, {kRestoreButton},                 kUninstalled},
-        {"Restore, cut, Restore",                           true,  {kInstallButton}, kRestoreButton, {kRestoreButton},                 kNothingToRestore},
-        {"Restore, cut, Install then Restore",              true,  {kInstallButton}, kRestoreButton, {kInstallButton, kRestoreButton}, kUninstalled},
+        {"Install, cut, Restore",                         CutMod::Fixture,              {},               kInstallButton, {kRestoreButton},                 kUninstalled},
+        {"Install, cut, Install then Restore",            CutMod::Fixture,              {},               kInstallButton, {kInstallButton, kRestoreButton}, kUninstalled},
+        {"Install over an install, cut, Restore",         CutMod::Another,              {kInstallButton}, kInstallButton, {kRestoreButton},                 kUninstalled},
+        {"Install without a configuration, cut, Restore", CutMod::WithoutConfiguration, {},               kInstallButton, {kRestoreButton},                 kUninstalled},
+        {"Restore, cut, Restore",                         CutMod::Fixture,              {kInstallButton}, kRestoreButton, {kRestoreButton},                 kNothingToRestore},
+        {"Restore, cut, Install then Restore",            CutMod::Fixture,              {kInstallButton}, kRestoreButton, {kInstallButton, kRestoreButton}, kUninstalled},
     };
     // clang-format on
     int number = 0;
     for (const CutCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const SetupFixture fixture = MakeSetupFixture(
-                "power-cut",
-                c.configuration ? FixtureModIni() : ModIniText(kCarFolder, "Shadow GT", "Jo", ""));
+        const SetupFixture fixture = MakeSetupFixture("power-cut", FixtureModIni());
+        const SetupFixture mod = PackageFor(c.mod, fixture);
         const std::string folder = disk + "\\case" + std::to_string(++number) + "\\";
         RemoveTree(folder);
         const GameFolder game = MakeGameFolderAt(folder, kCarFolder, fixture.originalGlobal);
         const CarBytes original = {fixture.originalGlobal, fixture.originalGeometry,
                                    fixture.originalTextures};
-        const CarBytes installed = {c.configuration ? WithRecord(fixture.originalGlobal,
-                                                                 fixture.recordPosition,
-                                                                 RecordOf(fixture.modRecord), true)
-                                                    : fixture.originalGlobal,
-                                    fixture.modGeometry, fixture.modTextures};
+        const CarBytes installed = {c.mod != CutMod::WithoutConfiguration
+                                            ? WithRecord(fixture.originalGlobal,
+                                                         fixture.recordPosition,
+                                                         RecordOf(mod.modRecord), true)
+                                            : fixture.originalGlobal,
+                                    mod.modGeometry, mod.modTextures};
         ASSERT_EQ(Ask("sync"), "ok");
         if (!c.leadUp.empty()) {
             const std::vector<std::string> texts = RunSetup(fixture, game.folder, c.leadUp);
@@ -166,7 +181,7 @@ TEST(PowerCut, ASuccessBoxHoldsAfterACutAndRestoreGivesTheOriginal)
 
         std::string cut;
         const std::vector<std::string> texts =
-                RunSetup(fixture, game.folder, {c.cut}, [&](const std::string& text) {
+                RunSetup(mod, game.folder, {c.cut}, [&](const std::string& text) {
                     if (cut.empty() && text.find("successfully") != std::string::npos)
                         cut = Ask("cut");
                 });
@@ -175,7 +190,7 @@ TEST(PowerCut, ASuccessBoxHoldsAfterACutAndRestoreGivesTheOriginal)
         ExpectCar(ReadCar(game), c.cut == kInstallButton ? installed : original, original,
                   installed, "after the cut at the success box");
 
-        const std::vector<std::string> after = RunSetup(fixture, game.folder, c.after);
+        const std::vector<std::string> after = RunSetup(mod, game.folder, c.after);
         EXPECT_TRUE(EndsWith(after, c.lastBox)) << Joined(after);
         ExpectCar(ReadCar(game), original, original, installed, "after the last Restore");
     }
