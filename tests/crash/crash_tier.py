@@ -13,9 +13,11 @@ runs go at once."""
 
 import argparse
 import os
+import select
 import shutil
 import subprocess
 import sys
+import threading
 from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -43,45 +45,93 @@ def fail(message):
 
 
 class Tier:
+    """One scenario's Wine session: a copy of the build's prefix with a wineserver and a
+    screen of its own, so that the recorder can be loaded into a fresh wineserver, and the
+    windows of its few dozen setup.exe do not cover those of the tests running beside it."""
+
     def __init__(self, build, scenario):
         self.build = build
         self.scenario = scenario
-        self.prefix = os.environ["WINEPREFIX"]
+        self.prefix = os.path.join(build, f"crash-prefix-{scenario}")
         self.drive = os.path.join(self.prefix, "drive_c")
         self.driver = os.path.join(build, "tests", "crash", "crash_driver.exe")
         self.recorder = os.path.join(build, "tests", "crash", "librecorder.so")
         self.work = os.path.join(self.drive, "setup-tests", "crash", scenario)
         self.made = set()
+        self.screen = None
 
-    def windows_path(self, path, drive=None):
-        relative = os.path.relpath(path, drive or self.drive)
-        return "C:\\" + relative.replace("/", "\\")
+    def start(self):
+        shared = os.environ["WINEPREFIX"]
+        shutil.rmtree(self.prefix, ignore_errors=True)
+        os.makedirs(self.drive)
+        for name in os.listdir(shared):
+            if name != "drive_c":
+                subprocess.run(["cp", "-a", os.path.join(shared, name), self.prefix], check=True)
+        for name in os.listdir(os.path.join(shared, "drive_c")):
+            if not name.startswith("setup-"):
+                subprocess.run(["cp", "-a", os.path.join(shared, "drive_c", name), self.drive],
+                               check=True)
+        # Xvfb picks a free display itself and names it on the pipe.
+        read_end, write_end = os.pipe()
+        self.screen = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1366x768x24",
+             "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        if not select.select([read_end], [], [], 30)[0]:
+            fail("Xvfb named no display within 30 s")
+        display = os.read(read_end, 32).decode().strip()
+        os.close(read_end)
+        if not display:
+            fail("Xvfb did not start")
+        self.env = dict(os.environ, WINEPREFIX=self.prefix, DISPLAY=":" + display)
+
+    def end_session(self):
+        """Ends the session's wineserver and its programs, so that the next command starts a
+        fresh one."""
+        subprocess.run(["wineserver", "-k"], env=self.env, timeout=60)
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=60)
+
+    def stop(self, keep_prefix):
+        self.end_session()
+        self.screen.terminate()
+        self.screen.wait(timeout=30)
+        if not keep_prefix:
+            shutil.rmtree(self.prefix, ignore_errors=True)
+
+    def windows_path(self, path):
+        return "C:\\" + os.path.relpath(path, self.drive).replace("/", "\\")
 
     def fixture(self, kind):
         """The package folder of a fixture and its original game folder, made afresh once
         per run (the package holds a copy of the built setup.exe)."""
-        name = f"{self.scenario}-{kind}"
-        root = os.path.join(self.drive, "setup-tests", "crash_driver", name)
-        if name not in self.made:
-            self.wine(["fixture", name, kind], timeout=120)
-            self.made.add(name)
+        root = os.path.join(self.drive, "setup-tests", "crash_driver", kind)
+        if kind not in self.made:
+            self.wine(["fixture", kind, kind], timeout=120)
+            self.made.add(kind)
         return os.path.join(root, "package"), os.path.join(root, "game")
 
     def wine(self, arguments, timeout, env=None):
-        result = subprocess.run(["wine", self.driver] + arguments, env=env, timeout=timeout,
-                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                                encoding="latin-1")
+        """crash_driver's output. It goes to a file, not a pipe: programs of the session that
+        the first Wine program starts may keep a pipe open."""
+        out_path = os.path.join(self.build, f"crash-out-{self.scenario}-{threading.get_ident()}")
+        with open(out_path, "w") as out:
+            result = subprocess.run(["wine", self.driver] + arguments, env=env or self.env,
+                                    timeout=timeout, stdout=out, stderr=subprocess.DEVNULL)
+        with open(out_path, encoding="latin-1") as f:
+            text = f.read()
+        os.unlink(out_path)
         if result.returncode != 0:
             fail(f"crash_driver {' '.join(arguments)} ended with {result.returncode}")
-        return result.stdout
+        return text
 
-    def run_jobs(self, jobs, jobs_file, env=None, drive=None):
+    def run_jobs(self, jobs, jobs_file, env=None):
         """Runs the jobs (package folder, game folder, commands) in one crash_driver; each
         job's boxes as (command, text)."""
         with open(jobs_file, "w", encoding="latin-1") as f:
             for package, game, commands in jobs:
-                exe = self.windows_path(os.path.join(package, "setup.exe"), drive)
-                f.write(f"{exe}\t{self.windows_path(game, drive)}\\\t{commands}\n")
+                exe = self.windows_path(os.path.join(package, "setup.exe"))
+                f.write(f"{exe}\t{self.windows_path(game)}\\\t{commands}\n")
         out = self.wine(["run", "Z:" + jobs_file.replace("/", "\\")],
                         timeout=JOB_TIMEOUT * len(jobs), env=env)
         boxes = [[] for _ in jobs]
@@ -93,7 +143,6 @@ class Tier:
     def lead_up(self):
         """The game folder as the recorded command finds it."""
         kind, before, _, _ = SCENARIOS[self.scenario]
-        shutil.rmtree(self.work, ignore_errors=True)
         game = os.path.join(self.work, "start", "game")
         shutil.copytree(self.fixture(kind)[1], game)
         for lead_kind, command in before:
@@ -104,41 +153,26 @@ class Tier:
         return game
 
     def record(self, start):
-        """The recorded command's operations, the game folder before it, and its boxes. It
-        runs in a copy of the prefix, so that its wineserver is a fresh one that loads the
-        recorder."""
+        """The recorded command's operations, the game folder before it, and its boxes. The
+        command runs in a fresh wineserver that loads the recorder, as its client does."""
         kind, _, command, _ = SCENARIOS[self.scenario]
-        copy = os.path.join(self.build, f"crash-prefix-{self.scenario}")
-        shutil.rmtree(copy, ignore_errors=True)
-        os.makedirs(os.path.join(copy, "drive_c"))
-        for name in os.listdir(self.prefix):
-            if name != "drive_c":
-                subprocess.run(["cp", "-a", os.path.join(self.prefix, name), copy], check=True)
-        for name in os.listdir(self.drive):
-            if not name.startswith("setup-"):
-                subprocess.run(["cp", "-a", os.path.join(self.drive, name),
-                                os.path.join(copy, "drive_c")], check=True)
-        place = os.path.join(copy, "drive_c", "setup-tests", "record")
-        game, package = os.path.join(place, "game"), os.path.join(place, "package")
+        place = os.path.join(self.drive, "setup-tests", "record")
+        game = os.path.join(place, "game")
         shutil.copytree(start, game)
-        shutil.copytree(self.fixture(kind)[0], package)
         before = crash_states.read_snapshot(game)
         log = os.path.join(place, "operations.log")
-        env = dict(os.environ, WINEPREFIX=copy, LD_PRELOAD=self.recorder,
-                   CRASH_RECORD_LOG=log, CRASH_RECORD_ROOT=game)
+        self.end_session()
+        env = dict(self.env, LD_PRELOAD=self.recorder, CRASH_RECORD_LOG=log,
+                   CRASH_RECORD_ROOT=game)
         try:
-            boxes = self.run_jobs([(package, game, command)], os.path.join(place, "job.txt"),
-                                  env=env, drive=os.path.join(copy, "drive_c"))[0]
+            boxes = self.run_jobs([(self.fixture(kind)[0], game, command)],
+                                  os.path.join(place, "job.txt"), env=env)[0]
         finally:
-            subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=copy),
-                           timeout=60)
-            subprocess.run(["wineserver", "-w"], env=dict(os.environ, WINEPREFIX=copy),
-                           timeout=60)
+            self.end_session()
         ops = []
         if os.path.exists(log):
             with open(log, encoding="latin-1") as f:
                 ops = crash_states.parse_log(f.read())
-        shutil.rmtree(copy)
         if not any(op.kind in ("create", "rename") for op in ops):
             fail(f"the recorder saw no create or rename of the {command} (log {log})")
         if not any("successfully" in text for _, text in boxes):
@@ -228,6 +262,19 @@ def main():
     parser.add_argument("--rows")
     args = parser.parse_args()
     tier = Tier(os.path.abspath(args.build), args.scenario)
+    tier.start()
+    losses = {}
+    try:
+        losses = run_scenario(tier, args)
+    finally:
+        tier.stop(keep_prefix=bool(losses))
+    if losses:
+        print(f"the game folders of the lost states are kept below {tier.work}")
+        sys.exit(1)
+
+
+def run_scenario(tier, args):
+    """Records the command, builds and runs its states, reports; the lost states."""
     kind, _, command, title = SCENARIOS[args.scenario]
     package, original_game = tier.fixture(kind)
     tier.original = {path: open(os.path.join(original_game, path), "rb").read()
@@ -276,9 +323,7 @@ def main():
           f"({len(losses)} of {len(unique)} distinct) lost bytes of the original car")
     if args.rows:
         write_rows(args.rows, title, ops, rows)
-    if losses:
-        sys.exit(1)
-    shutil.rmtree(tier.work, ignore_errors=True)
+    return losses
 
 
 if __name__ == "__main__":
