@@ -17,6 +17,10 @@
 
 namespace {
 
+// The first program of a fresh Wine session starts the session's own programs and its desktop
+// too, which on a machine busy with other tests may take longer than a start in a running one.
+constexpr DWORD kSessionStartTimeout = 4 * kStartTimeout;
+
 int MakeFixture(const std::string& name, const std::string& kind)
 {
     if (kind == "none") {
@@ -41,7 +45,8 @@ void RunJob(int job, const std::string& executable, const std::string& game,
             const std::string& commands)
 {
     SetupProcess setup(executable);
-    HWND mainWindow = setup.Started() ? WaitForMainWindow(setup) : nullptr;
+    HWND mainWindow =
+            setup.Started() ? WaitForWindow(setup, "TarvexBV", kSessionStartTimeout) : nullptr;
     std::stringstream names(commands);
     std::string name;
     while (std::getline(names, name, ',')) {

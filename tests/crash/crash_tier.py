@@ -35,8 +35,9 @@ SCENARIOS = {
     "restore": ("config", [("config", "install")], "restore", "Restore original"),
 }
 SEQUENCES = {"restore": "restore", "install-restore": "install,restore"}
-# Each job is one setup.exe with at most two commands of 60 s each (crash_driver.cpp).
-JOB_TIMEOUT = 150
+# Each job is one setup.exe, its start bounded at 120 s, with at most two commands of 60 s
+# each (crash_driver.cpp, command_runner.cpp).
+JOB_TIMEOUT = 270
 
 
 def fail(message):
@@ -173,10 +174,10 @@ class Tier:
         if os.path.exists(log):
             with open(log, encoding="latin-1") as f:
                 ops = crash_states.parse_log(f.read())
-        if not any(op.kind in ("create", "rename") for op in ops):
-            fail(f"the recorder saw no create or rename of the {command} (log {log})")
         if not any("successfully" in text for _, text in boxes):
             fail(f"the recorded {command} did not succeed: {boxes}")
+        if not any(op.kind in ("create", "rename") for op in ops):
+            fail(f"the recorder saw no create or rename of the {command} (log {log})")
         return ops, before, boxes
 
     def run_states(self, unique, package):
@@ -205,6 +206,12 @@ class Tier:
         for chunk, result in zip(chunks, results):
             for j, job_boxes in zip(chunk, result):
                 boxes[j] = job_boxes
+        # A state that setup.exe never got to work on would pass unseen.
+        for j, (number, sequence, game) in enumerate(where):
+            unfinished = [text for _, text in boxes[j] if text.startswith("(")]
+            if unfinished or len({command for command, _ in boxes[j]}) < len(
+                    SEQUENCES[sequence].split(",")):
+                fail(f"{sequence} on state s{number:04d} did not run through: {boxes[j]}")
         return [(number, sequence, boxes[j], self.lost(game))
                 for j, (number, sequence, game) in enumerate(where)]
 
