@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake make g++ clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev liblz4-dev
           g++-mingw-w64-i686 wine wine32:i386 xvfb xauth xdotool imagemagick x11-apps python3
-          git unzip binutils)
+          git unzip binutils gcc-multilib e2fsprogs)
 
 # The host tier's format check (Format.*) takes clang-format 14.
 packages+=(clang-format-14)

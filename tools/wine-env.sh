@@ -25,14 +25,23 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
            wineserver -w'
 fi
 
+# The disks below are there for the length of the command, so that the build folder can be
+# removed after.
+small_disk_mounted=
+power_cut_pid=
+finish() {
+  if [ -n "$power_cut_pid" ]; then kill "$power_cut_pid" 2>/dev/null || true; wait "$power_cut_pid" || true; fi
+  if [ -n "$small_disk_mounted" ]; then umount "$small_disk" 2>/dev/null || umount -l "$small_disk" || true; fi
+}
+trap finish EXIT
+
 # A small file system for the full-disk tests, reached from the prefix's C: drive as
 # C:\setup-small-disk. Mounting it needs root; without it those tests fail and say why.
-# It is there for the length of the command, so that the build folder can be removed after.
 small_disk=$build_dir/small-disk
 if [ "$(id -u)" -eq 0 ] && ! mountpoint -q "$small_disk"; then
   mkdir -p "$small_disk"
   if mount -t tmpfs -o size=4m,mode=0755 tmpfs "$small_disk" 2>"$build_dir/small-disk.log"; then
-    trap 'umount "$small_disk" 2>/dev/null || umount -l "$small_disk"' EXIT
+    small_disk_mounted=1
   fi
 fi
 if mountpoint -q "$small_disk"; then
@@ -41,6 +50,25 @@ if mountpoint -q "$small_disk"; then
   small_disk_state='C:\setup-small-disk'
 else
   small_disk_state="unavailable: $(cat "$build_dir/small-disk.log" 2>/dev/null || true) (mounting a tmpfs at $small_disk needs root)"
+fi
+
+# An ext4 disk whose power the power-cut tests cut, reached as C:\setup-power-cut, and a
+# root-side helper that cuts, remounts and syncs it when they ask (tools/power_cut_disk.py).
+# Without root, a loop device or the cut, those tests fail and say why.
+power_cut_state="unavailable: the power-cut disk needs root (a loop device and ext4)"
+if [ "$(id -u)" -eq 0 ]; then
+  rm -f "$build_dir/power-cut-state"
+  python3 "$(dirname "$0")/power_cut_disk.py" "$build_dir" "$tester" "$WINEPREFIX/drive_c" \
+    >"$build_dir/power-cut.log" 2>&1 &
+  power_cut_pid=$!
+  for _ in $(seq 300); do
+    [ -f "$build_dir/power-cut-state" ] && break
+    kill -0 "$power_cut_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  state=$(head -n 1 "$build_dir/power-cut-state" 2>/dev/null || echo "not made within 30 s")
+  if [ "$state" = ready ]; then power_cut_state='C:\setup-power-cut'
+  else power_cut_state="unavailable: $state"; fi
 fi
 
 # The command runs in a Wine session whose own processes (the desktop, the services) a keeper
@@ -72,7 +100,7 @@ timeout 30 wineserver -w || wineserver -k
 exit $status'
 session=(bash -c "$session_script" wine-session "$build_dir/tests/support/session_keeper.exe")
 run=("${as_tester[@]}" WINEPREFIX="$WINEPREFIX" WINEDEBUG=-all WINEARCH=win32
-     SETUP_SMALL_DISK="$small_disk_state")
+     SETUP_SMALL_DISK="$small_disk_state" SETUP_POWER_CUT="$power_cut_state")
 if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ] && [ -z "${SETUP_XVFB:-}" ]; then
   "${run[@]}" DISPLAY="$DISPLAY" "${session[@]}" "$@"
 else

@@ -28,6 +28,17 @@ std::string FixtureSummary()
     return std::string("Mod: Shadow GT by: Jo\r\nReplace car: ") + kCarDisplayName;
 }
 
+void MakeAnotherMod(SetupFixture& fixture)
+{
+    fixture.modRecord = WithSwitch(PatternBytes(84, 88), 0);
+    PutLittleEndian(fixture.modRecord, 80, 0);
+    fixture.modGeometry = PatternBytes(1700, 21);
+    fixture.modTextures = PatternBytes(2700, 22);
+    WriteFileBytes(fixture.modFolder + "GEOMETRY.BIN", fixture.modGeometry);
+    WriteFileBytes(fixture.modFolder + "TEXTURES.BIN", fixture.modTextures);
+    WriteFileBytes(fixture.modFolder + "shadow.drovan", MakeDrovanFile(fixture.modRecord));
+}
+
 SetupFixture MakeSetupFixture(const std::string& name, const std::string& modIni)
 {
     SetupFixture fixture;

@@ -35,6 +35,10 @@ struct SetupFixture {
 // the originals.
 SetupFixture MakeSetupFixture(const std::string& name, const std::string& modIni);
 
+// Makes the fixture's package another mod for the same car: other asset files and another
+// record (extraSwitch 0), in its MOD folder and in the fixture.
+void MakeAnotherMod(SetupFixture& fixture);
+
 // MOD.INI of the fixture's mod: "Shadow GT" by "Jo", replacing kCarFolder, settings "shadow".
 std::string FixtureModIni();
 // The summary that setup.exe shows for that mod.

@@ -1,0 +1,52 @@
+#include "tests/crash/command_runner.h"
+
+namespace {
+
+// A command here works on files of a few kilobytes; on a busy machine it still waits for
+// Wine for a while.
+constexpr DWORD kCommandTimeout = 60000;
+
+// Back in its own message loop: the window thread answered a sent message while its window
+// is enabled (a box disables it from its creation on, before it shows) and no box shows.
+bool CommandOver(const SetupProcess& setup, HWND mainWindow)
+{
+    return WaitUntilIdle(mainWindow) && IsWindowEnabled(mainWindow) &&
+           FindVisibleWindow(setup, "#32770") == nullptr;
+}
+
+} // namespace
+
+std::vector<std::string> RunCommand(SetupProcess& setup, HWND mainWindow, int button,
+                                    const std::string& game, const BoxSeen& seen)
+{
+    std::vector<std::string> texts;
+    ClickButton(GetDlgItem(mainWindow, button));
+    const ULONGLONG deadline = GetTickCount64() + kCommandTimeout;
+    int quiet = 0;
+    // Every command ends with a box; over twice in a row, so that a box on its way is not
+    // missed.
+    while (texts.empty() || quiet < 2) {
+        if (GetTickCount64() >= deadline) {
+            texts.push_back("(the command did not end)");
+            return texts;
+        }
+        if (HWND dialog = FindVisibleWindow(setup, "#32770")) {
+            const SeenDialog shown = DescribeDialog(dialog);
+            // A folder dialog that did not take the folder in time (a busy machine) is
+            // tried again.
+            if (shown.isFolderDialog) {
+                ChooseFolder(setup, dialog, game.substr(0, game.size() - 1));
+            } else {
+                texts.push_back(shown.text);
+                if (seen)
+                    seen(shown.text);
+                AnswerDialog(dialog, IDOK);
+            }
+            quiet = 0;
+            continue;
+        }
+        quiet = !texts.empty() && CommandOver(setup, mainWindow) ? quiet + 1 : 0;
+        Sleep(20);
+    }
+    return texts;
+}

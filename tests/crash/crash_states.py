@@ -1,0 +1,220 @@
+"""The disk states that a power cut during one command could leave, built from the command's
+recorded file operations (recorder.c) and the folder before it.
+
+Two models of the disk:
+- "prefix": the operations reach the disk in the order they were made; a cut after the
+  first t leaves exactly those.
+- "journaled" (ordered metadata, as ext4 and most journaling file systems keep it): creates,
+  truncations, renames and deletes reach the disk in order; a flush (fsync) of a file puts
+  its data on the disk and commits everything issued before it. Data written and not flushed
+  may be missing after the cut: where the write extended the file, as zeros or as the old
+  length; where it overwrote bytes, as the old bytes. A write over bytes of a file that
+  existed before the command (in place) may reach the disk before metadata issued ahead of
+  it, up to the next flush.
+
+By default each crash point gives its prefix state and every state that differs from it by
+one such omission or early write; the whole product gives every combination of them. Many
+states have the same files: `key` tells them apart."""
+
+import os
+from dataclasses import dataclass, field
+from itertools import product as combinations
+
+METADATA = ("create", "trunc", "rename", "unlink")
+
+
+@dataclass
+class Op:
+    index: int
+    kind: str
+    ino: int
+    path: str
+    new_path: str = ""
+    offset: int = 0
+    length: int = 0
+    data: bytes = b""
+
+    def describe(self):
+        if self.kind == "rename":
+            return f"rename {self.path} -> {self.new_path}"
+        if self.kind == "write":
+            return f"write {self.path} {len(self.data)} bytes at {self.offset}"
+        if self.kind == "trunc":
+            return f"truncate {self.path} to {self.length}"
+        return f"{self.kind} {self.path}"
+
+
+def unescape(text):
+    out, i = bytearray(), 0
+    raw = text.encode()
+    while i < len(raw):
+        if raw[i] == ord("%"):
+            out.append(int(raw[i + 1:i + 3], 16))
+            i += 3
+        else:
+            out.append(raw[i])
+            i += 1
+    return out.decode("latin-1")
+
+
+def parse_log(text):
+    ops = []
+    for line in text.splitlines():
+        fields = line.split(" ")
+        kind, ino, path = fields[0], int(fields[1]), unescape(fields[2])
+        op = Op(len(ops), kind, ino, path)
+        if kind == "rename":
+            op.new_path = unescape(fields[3])
+        elif kind == "trunc":
+            op.length = int(fields[3])
+        elif kind == "write":
+            op.offset = int(fields[3])
+            op.data = bytes.fromhex(fields[4])
+        ops.append(op)
+    return ops
+
+
+@dataclass
+class Snapshot:
+    """A folder's files: path relative to it -> (inode, bytes)."""
+    files: dict = field(default_factory=dict)
+
+
+def read_snapshot(folder):
+    snapshot = Snapshot()
+    for top, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(top, name)
+            with open(path, "rb") as f:
+                snapshot.files[os.path.relpath(path, folder)] = (os.stat(path).st_ino, f.read())
+    return snapshot
+
+
+def inode_lengths(ops, before):
+    """Each write's file length just before it, and whether its file existed before the
+    command (its writes over old bytes are the in-place ones)."""
+    length = {ino: len(data) for ino, data in before.files.values()}
+    old = {ino: True for ino, _ in before.files.values()}
+    seen = {}
+    for op in ops:
+        if op.kind == "create":
+            length[op.ino], old[op.ino] = 0, False
+        elif op.kind == "trunc":
+            length[op.ino] = op.length
+        elif op.kind == "write":
+            seen[op.index] = (length.get(op.ino, 0), old.get(op.ino, False))
+            length[op.ino] = max(length.get(op.ino, 0), op.offset + len(op.data))
+    return seen
+
+
+def apply(ops, before, upto, omitted=None, early=()):
+    """The files after the metadata and data of ops[:upto], with `omitted` writes (index ->
+    "zeros" or "short") left out and the `early` writes (indexes past upto) put in."""
+    omitted = omitted or {}
+    names = {path: ino for path, (ino, _) in before.files.items()}
+    data = {ino: bytearray(content) for ino, content in before.files.values()}
+
+    def write(op, how):
+        content = data.setdefault(op.ino, bytearray())
+        end = op.offset + len(op.data)
+        if how is None:
+            if len(content) < op.offset:
+                content.extend(bytes(op.offset - len(content)))
+            content[op.offset:end] = op.data
+        elif how == "as zeros" and len(content) < end:
+            content.extend(bytes(end - len(content)))
+
+    for op in ops[:upto]:
+        if op.kind == "create":
+            data[op.ino] = bytearray()
+            names[op.path] = op.ino
+        elif op.kind == "trunc":
+            content = data.setdefault(op.ino, bytearray())
+            del content[op.length:]
+            content.extend(bytes(op.length - len(content)))
+        elif op.kind == "rename":
+            names.pop(op.path, None)
+            names[op.new_path] = op.ino
+        elif op.kind == "unlink":
+            names.pop(op.path, None)
+        elif op.kind == "write":
+            write(op, omitted.get(op.index))
+    for index in early:
+        write(ops[index], None)
+    return {path: bytes(data[ino]) for path, ino in names.items()}
+
+
+def choices(ops, before, upto):
+    """What may differ from the prefix ops[:upto] under the journaled model: the writes that
+    may be missing, each with its ways of missing, and the in-place writes that may be on the
+    disk already. A missing write that extended its file leaves zeros or the old length (the
+    size committed with the data or not); one over old bytes leaves those."""
+    lengths = inode_lengths(ops, before)
+    missing = []
+    for op in ops[:upto]:
+        if op.kind != "write":
+            continue
+        flushed = any(o.kind == "fsync" and o.ino == op.ino for o in ops[op.index + 1:upto])
+        if flushed:
+            continue
+        length, _ = lengths[op.index]
+        extends = op.offset + len(op.data) > length
+        missing.append((op.index, ("as zeros", "as the old length") if extends else
+                        ("as the old bytes",)))
+    early = []
+    for op in ops[upto:]:
+        if op.kind == "fsync":
+            break
+        if op.kind == "write":
+            length, old = lengths[op.index]
+            if old and op.offset + len(op.data) <= length:
+                early.append(op.index)
+    return missing, early
+
+
+def missing_text(op, how):
+    return f"{op.describe()} missing, {how}"
+
+
+def early_text(op):
+    return f"{op.describe()} on the disk early"
+
+
+@dataclass
+class State:
+    model: str
+    crash_point: int  # the operations before the cut
+    change: str  # how it differs from the prefix state, or ""
+    files: dict
+
+
+def key(files):
+    return tuple(sorted(files.items()))
+
+
+def crash_states(ops, before, whole_product=False):
+    states = []
+
+    def add(model, upto, change, files):
+        states.append(State(model, upto, change, files))
+
+    for upto in range(len(ops) + 1):
+        add("prefix", upto, "", apply(ops, before, upto))
+        missing, early = choices(ops, before, upto)
+        if whole_product:
+            options = [[None] + list(ways) for _, ways in missing] + [[False, True] for _ in early]
+            for picked in combinations(*options):
+                omitted = {index: how for (index, _), how in zip(missing, picked) if how}
+                added = [index for index, on in zip(early, picked[len(missing):]) if on]
+                change = ", ".join([missing_text(ops[i], how) for i, how in omitted.items()] +
+                                   [early_text(ops[i]) for i in added])
+                add("journaled", upto, change, apply(ops, before, upto, omitted, added))
+            continue
+        for index, ways in missing:
+            for how in ways:
+                add("journaled", upto, missing_text(ops[index], how),
+                    apply(ops, before, upto, {index: how}))
+        for index in early:
+            add("journaled", upto, early_text(ops[index]),
+                apply(ops, before, upto, early=[index]))
+    return states
