@@ -16,6 +16,39 @@ bool CommandOver(const SetupProcess& setup, HWND mainWindow)
 
 } // namespace
 
+HWND WaitForReadyMainWindow(const SetupProcess& setup, DWORD timeout, std::string& why)
+{
+    if (!setup.Started()) {
+        why = "(setup.exe did not start)";
+        return nullptr;
+    }
+    const ULONGLONG deadline = GetTickCount64() + timeout;
+    for (;;) {
+        if (HWND mainWindow = FindVisibleWindow(setup, "TarvexBV")) {
+            // On a busy machine the first program of a Wine session may take a while to reach
+            // its message loop after its window shows.
+            const ULONGLONG now = GetTickCount64();
+            if (WaitUntilIdle(mainWindow, now < deadline ? DWORD(deadline - now) : 1))
+                return mainWindow;
+            why = "(setup.exe's window did not answer)";
+            return nullptr;
+        }
+        if (HWND box = FindVisibleWindow(setup, "#32770")) {
+            why = "(setup.exe showed a box at start: " + DescribeDialog(box).text + ")";
+            return nullptr;
+        }
+        if (!setup.IsRunning()) {
+            why = "(setup.exe ended before its window showed)";
+            return nullptr;
+        }
+        if (GetTickCount64() >= deadline) {
+            why = "(setup.exe's window did not show)";
+            return nullptr;
+        }
+        Sleep(20);
+    }
+}
+
 std::vector<std::string> RunCommand(SetupProcess& setup, HWND mainWindow, int button,
                                     const std::string& game, const BoxSeen& seen)
 {

@@ -45,14 +45,14 @@ void RunJob(int job, const std::string& executable, const std::string& game,
             const std::string& commands)
 {
     SetupProcess setup(executable);
-    HWND mainWindow =
-            setup.Started() ? WaitForWindow(setup, "TarvexBV", kSessionStartTimeout) : nullptr;
+    std::string why;
+    HWND mainWindow = WaitForReadyMainWindow(setup, kSessionStartTimeout, why);
     std::stringstream names(commands);
     std::string name;
     while (std::getline(names, name, ',')) {
         std::vector<std::string> texts;
-        if (mainWindow == nullptr || !WaitUntilIdle(mainWindow))
-            texts.push_back("(setup.exe did not start)");
+        if (mainWindow == nullptr)
+            texts.push_back(why);
         else
             texts = RunCommand(setup, mainWindow,
                                name == "install" ? kInstallButton : kRestoreButton, game);

@@ -51,9 +51,10 @@ std::vector<std::string> RunSetup(const SetupFixture& fixture, const std::string
                                   const std::vector<int>& buttons, const BoxSeen& seen = nullptr)
 {
     SetupProcess setup(fixture.executable);
-    HWND mainWindow = setup.Started() ? WaitForMainWindow(setup) : nullptr;
-    if (mainWindow == nullptr || !WaitUntilIdle(mainWindow))
-        return {"(setup.exe did not start)"};
+    std::string why;
+    HWND mainWindow = WaitForReadyMainWindow(setup, kStartTimeout, why);
+    if (mainWindow == nullptr)
+        return {why};
     std::vector<std::string> texts;
     for (int button : buttons) {
         const std::vector<std::string> more = RunCommand(setup, mainWindow, button, game, seen);
