@@ -1,10 +1,12 @@
 #include "tests/crash/command_runner.h"
 
+#include <cstdio>
+
 namespace {
 
-// A command here works on files of a few kilobytes; on a busy machine it still waits for
-// Wine for a while.
-constexpr DWORD kCommandTimeout = 60000;
+// A command here works on files of a few kilobytes, but it flushes each step to the disk: on a
+// machine busy with builds, one Restore took more than a minute to end.
+constexpr DWORD kCommandTimeout = 180000;
 
 // Back in its own message loop: the window thread answered a sent message while its window
 // is enabled (a box disables it from its creation on, before it shows) and no box shows.
@@ -16,7 +18,7 @@ bool CommandOver(const SetupProcess& setup, HWND mainWindow)
 
 } // namespace
 
-HWND WaitForReadyMainWindow(const SetupProcess& setup, DWORD timeout, std::string& why)
+HWND WaitForReadyMainWindow(SetupProcess& setup, DWORD timeout, std::string& why)
 {
     if (!setup.Started()) {
         why = "(setup.exe did not start)";
@@ -37,8 +39,11 @@ HWND WaitForReadyMainWindow(const SetupProcess& setup, DWORD timeout, std::strin
             why = "(setup.exe showed a box at start: " + DescribeDialog(box).text + ")";
             return nullptr;
         }
-        if (!setup.IsRunning()) {
-            why = "(setup.exe ended before its window showed)";
+        DWORD exitCode = 0;
+        if (!setup.IsRunning() && setup.WaitForExit(0, exitCode)) {
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%lX", static_cast<unsigned long>(exitCode));
+            why = std::string("(setup.exe ended before its window showed, exit code ") + code + ")";
             return nullptr;
         }
         if (GetTickCount64() >= deadline) {

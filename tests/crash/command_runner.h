@@ -13,7 +13,7 @@ constexpr int kRestoreButton = 201;
 
 // Waits until the main window of a setup.exe just started shows and answers messages; null,
 // with `why` saying what came instead (a box at start, an early exit, nothing in time).
-HWND WaitForReadyMainWindow(const SetupProcess& setup, DWORD timeout, std::string& why);
+HWND WaitForReadyMainWindow(SetupProcess& setup, DWORD timeout, std::string& why);
 
 // Called with each box's text while the box shows, before it is answered.
 using BoxSeen = std::function<void(const std::string& text)>;

@@ -13,11 +13,13 @@ runs go at once."""
 
 import argparse
 import os
-import select
 import shutil
+import socket
+import struct
 import subprocess
 import sys
 import threading
+import time
 from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -35,9 +37,12 @@ SCENARIOS = {
     "restore": ("config", [("config", "install")], "restore", "Restore original"),
 }
 SEQUENCES = {"restore": "restore", "install-restore": "install,restore"}
-# Each job is one setup.exe, its start bounded at 120 s, with at most two commands of 60 s
+# Each job is one setup.exe, its start bounded at 120 s, with at most two commands of 180 s
 # each (crash_driver.cpp, command_runner.cpp).
-JOB_TIMEOUT = 270
+JOB_TIMEOUT = 510
+# The displays that the scenarios' screens may take, clear of those that xvfb-run picks (99
+# up).
+SCREEN_DISPLAYS = range(300, 400)
 
 
 def fail(message):
@@ -72,20 +77,30 @@ class Tier:
             if not name.startswith("setup-"):
                 subprocess.run(["cp", "-a", os.path.join(shared, "drive_c", name), self.drive],
                                check=True)
-        # Xvfb picks a free display itself and names it on the pipe.
-        read_end, write_end = os.pipe()
+        for display in SCREEN_DISPLAYS:
+            if self.start_screen(display):
+                break
+        else:
+            fail(f"Xvfb found no free display from :{SCREEN_DISPLAYS[0]} to "
+                 f":{SCREEN_DISPLAYS[-1]}")
+        self.env = dict(os.environ, WINEPREFIX=self.prefix, DISPLAY=f":{display}")
+
+    def start_screen(self, display):
+        """Starts Xvfb on the display; True once the display is its own and answers, else it
+        has ended. Xvfb takes a display by its lock file, which it only makes when given the
+        display: left to pick one itself (-displayfd), two started at once have taken the
+        same."""
         self.screen = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1366x768x24",
-             "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        if not select.select([read_end], [], [], 30)[0]:
-            fail("Xvfb named no display within 30 s")
-        display = os.read(read_end, 32).decode().strip()
-        os.close(read_end)
-        if not display:
-            fail("Xvfb did not start")
-        self.env = dict(os.environ, WINEPREFIX=self.prefix, DISPLAY=":" + display)
+            ["Xvfb", f":{display}", "-screen", "0", "1366x768x24", "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 30
+        while self.screen.poll() is None and time.monotonic() < deadline:
+            if lock_owner(display) == self.screen.pid and screen_answers(display):
+                return True
+            time.sleep(0.05)
+        self.screen.terminate()
+        self.screen.wait(timeout=30)
+        return False
 
     def end_session(self):
         """Ends the session's wineserver and its programs, so that the next command starts a
@@ -228,6 +243,29 @@ class Tier:
             if content != self.original[path]:
                 wrong.append(describe_difference(path, content, self.original[path]))
         return wrong
+
+
+def lock_owner(display):
+    """The process that holds the display's lock file, or None."""
+    try:
+        with open(f"/tmp/.X{display}-lock") as f:
+            return int(f.read().strip())
+    except (OSError, ValueError):
+        return None
+
+
+def screen_answers(display):
+    """True when the X server of the display accepts a connection: the reply to the
+    connection setup (no authorisation) starts with 1, success."""
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as connection:
+        connection.settimeout(30)
+        try:
+            connection.connect(f"/tmp/.X11-unix/X{display}")
+            # Byte order 'l', protocol 11.0, no authorisation name or data.
+            connection.sendall(struct.pack("<cxHHHHxx", b"l", 11, 0, 0, 0))
+            return connection.recv(1) == b"\x01"
+        except OSError:
+            return False
 
 
 def describe_difference(path, content, original):
