@@ -4,8 +4,8 @@
 
 namespace {
 
-// A command here works on files of a few kilobytes, but it flushes each step to the disk: on a
-// machine busy with builds, one Restore took more than a minute to end.
+// A command here works on files of a few kilobytes, but it flushes each step to the disk, and
+// a flush may stall on a machine busy with builds: the bound is there to end a hung command.
 constexpr DWORD kCommandTimeout = 180000;
 
 // Back in its own message loop: the window thread answered a sent message while its window
