@@ -1,9 +1,7 @@
 #include "gamedata/global_memory_file.h"
 
-#include <cstdio>
-#include <string>
+#include <utility>
 
-#include "package/file_access.h"
 #include "package/file_helpers.h"
 #include "package/message_box.h"
 #include "package/mod_state.h"
@@ -16,10 +14,9 @@ void TellOwner(const std::string& text, const std::string& caption = "")
 }
 
 // The messages for a record that cannot be used, in the order in which it is looked for.
-bool ReportSearch(RecordSearch search)
+bool ReportSearch(RecordSearch search, const std::string& path)
 {
-    const std::string text =
-            RecordSearchText(search, modState.info.car_folder, modState.globalMemoryFilePath);
+    const std::string text = RecordSearchText(search, modState.info.car_folder, path);
     switch (search) {
     case RecordSearch::Found:
         return true;
@@ -38,40 +35,81 @@ bool ReportSearch(RecordSearch search)
     return false;
 }
 
+// The stream that the copies go through: the held one, or one of their own.
+std::FILE* StreamForUpdate(const GameFile& file)
+{
+    if (file.stream != nullptr)
+        return file.forUpdate ? file.stream : nullptr;
+    return std::fopen(file.path.c_str(), "r+b");
+}
+
+// Closes a stream of the copies' own; the held one stays open. False when the close failed.
+bool DoneWithStream(const GameFile& file, std::FILE* stream)
+{
+    return stream == file.stream || std::fclose(stream) == 0;
+}
+
 } // namespace
 
-bool CheckCarRecord(RecordPlace& place)
+GameFile::GameFile(std::string filePath) : path(std::move(filePath)) {}
+
+GameFile::~GameFile() { CloseGameFile(*this); }
+
+bool OpenGameFile(GameFile& file, bool forUpdate)
 {
-    const std::string& path = modState.globalMemoryFilePath;
-    // A file that takes updates is searched through that one open. Only one that does not is
-    // opened again for reading, so that it is refused with what its contents call for first.
-    std::FILE* file = std::fopen(path.c_str(), "r+b");
-    if (file != nullptr) {
-        const RecordSearch search = LocateRecord(file, modState.info.car_folder, place);
-        std::fclose(file);
-        return ReportSearch(search);
-    }
-    if (!ReportSearch(SearchRecordFile(path, modState.info.car_folder, place)))
-        return false;
-    TellOwner(CannotUpdateText(path));
+    CloseGameFile(file);
+    file.stream = forUpdate ? std::fopen(file.path.c_str(), "r+b") : nullptr;
+    file.forUpdate = file.stream != nullptr;
+    if (file.stream == nullptr)
+        file.stream = std::fopen(file.path.c_str(), "rb");
+    return file.stream != nullptr;
+}
+
+void CloseGameFile(GameFile& file)
+{
+    if (file.stream != nullptr)
+        std::fclose(file.stream);
+    file.stream = nullptr;
+    file.forUpdate = false;
+}
+
+bool CheckCarRecord(GameFile& file, RecordPlace& place)
+{
+    // A file held for reading only was opened so by a command that did not mean to write: it
+    // is asked for update again.
+    if (!file.forUpdate)
+        OpenGameFile(file, true);
+    // A file that does not take updates is searched all the same, so that it is refused with
+    // what its contents call for first.
+    const RecordSearch search = file.stream != nullptr
+                                        ? LocateRecord(file.stream, modState.info.car_folder, place)
+                                        : RecordSearch::EmptyFile;
+    if (search == RecordSearch::Found && file.forUpdate)
+        return true;
+    // Nothing is held while the user reads why.
+    CloseGameFile(file);
+    if (ReportSearch(search, file.path))
+        TellOwner(CannotUpdateText(file.path));
     return false;
 }
 
-bool ReadCarRecord(const RecordPlace& place, CarConfigRecord& record, std::size_t blocks)
+bool ReadCarRecord(GameFile& file, const RecordPlace& place, CarConfigRecord& record,
+                   std::size_t blocks)
 {
-    std::FILE* file = std::fopen(modState.globalMemoryFilePath.c_str(), "r+b");
-    if (file == nullptr)
+    std::FILE* stream = StreamForUpdate(file);
+    if (stream == nullptr)
         return false;
-    const bool complete = ReadRecordBlocks(file, place, record, blocks);
-    return std::fclose(file) == 0 && complete;
+    const bool complete = ReadRecordBlocks(stream, place, record, blocks);
+    return DoneWithStream(file, stream) && complete;
 }
 
-bool WriteCarRecord(const RecordPlace& place, const CarConfigRecord& record, std::size_t blocks)
+bool WriteCarRecord(GameFile& file, const RecordPlace& place, const CarConfigRecord& record,
+                    std::size_t blocks)
 {
-    std::FILE* file = std::fopen(modState.globalMemoryFilePath.c_str(), "r+b");
-    if (file == nullptr)
+    std::FILE* stream = StreamForUpdate(file);
+    if (stream == nullptr)
         return false;
     // On the disk before the command goes on: the steps after it rely on it being there.
-    const bool complete = WriteRecordBlocks(file, place, record, blocks) && FlushStream(file);
-    return std::fclose(file) == 0 && complete;
+    const bool complete = WriteRecordBlocks(stream, place, record, blocks) && FlushStream(stream);
+    return DoneWithStream(file, stream) && complete;
 }

@@ -5,26 +5,18 @@
 
 namespace {
 
-GamePaths CarGamePaths()
-{
-    return {modState.globalMemoryFilePath, modState.carFolderPath, modState.uninstallBackupPath};
-}
-
-std::string WorkRecordPath() { return WorkRecordPathOf(modState.carFolderPath); }
-
 // The work record is there, whole or cut short by a power cut.
-bool WorkRecordThere()
+bool WorkRecordThere(const GamePaths& paths)
 {
-    const std::string path = WorkRecordPath();
+    const std::string path = WorkRecordPathOf(paths.carFolder);
     if (!IsFile(path))
         return false;
-    const std::int64_t length = GetFileLength(path);
-    if (length < 0 || length > static_cast<std::int64_t>(WorkRecordText().size()))
-        return false;
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    return (length == 0 || ReadFileRange(reinterpret_cast<std::uint8_t*>(&bytes[0]), path,
-                                         static_cast<std::uint32_t>(length), 0)) &&
-           IsWorkRecord(bytes);
+    // One byte more than the record, so that a longer file is seen as one.
+    std::string bytes(WorkRecordText().size() + 1, '\0');
+    std::size_t got = 0;
+    return ReadFileStart(reinterpret_cast<std::uint8_t*>(&bytes[0]), path, bytes.size(), got) ==
+                   StartRead::Read &&
+           IsWorkRecord(bytes.substr(0, got));
 }
 
 void ClearLeftoversOf(const std::string& path)
@@ -41,50 +33,53 @@ void ClearLeftoversOf(const std::string& path)
 
 } // namespace
 
-std::string CarFilePath(const char* name) { return modState.carFolderPath + name; }
+std::string CarFilePath(const GamePaths& paths, const char* name) { return paths.carFolder + name; }
 
-bool InstallPending()
+bool InstallPending(const GamePaths& paths)
 {
     for (const char* name : kAssetFiles)
-        if (IsFile(BackupPathOf(CarFilePath(name))))
+        if (IsFile(BackupPathOf(CarFilePath(paths, name))))
             return true;
     return false;
 }
 
-bool IsOwnLeftover(const std::string& path) { return IsFile(path) && WorkRecordThere(); }
+bool IsOwnLeftover(const GamePaths& paths, const std::string& path)
+{
+    return IsFile(path) && WorkRecordThere(paths);
+}
 
-std::string FindPlayersFile()
+std::string FindPlayersFile(const GamePaths& paths)
 {
     // The program writes the uninstall backup whole or not at all: a file of another length
     // under its name is no record of the program's.
-    const std::string& saved = modState.uninstallBackupPath;
+    const std::string& saved = paths.uninstallBackup;
     if (modState.hasConfig && IsFile(saved) &&
         GetFileLength(saved) != static_cast<std::int64_t>(kCarConfigRecordSize))
         return saved;
-    const std::string record = WorkRecordPath();
-    if (WorkRecordThere())
+    const std::string record = WorkRecordPathOf(paths.carFolder);
+    if (WorkRecordThere(paths))
         return std::string();
     if (IsFile(record))
         return record;
-    for (const std::string& path : OwnFilePathsOf(CarGamePaths()))
+    for (const std::string& path : OwnFilePathsOf(paths))
         if (IsFile(path))
             return path;
     return std::string();
 }
 
-std::string FindLink()
+std::string FindLink(const GamePaths& paths)
 {
-    const std::vector<std::string> paths = GamePathsInUse();
+    const std::vector<std::string> inUse = PathsInUse(paths);
     // The global memory file is written in place, never moved or replaced.
-    for (auto path = paths.begin() + 1; path != paths.end(); ++path)
+    for (auto path = inUse.begin() + 1; path != inUse.end(); ++path)
         if (PathExists(*path) && IsLink(*path))
             return *path;
     return std::string();
 }
 
-bool SaveWorkRecord()
+bool SaveWorkRecord(const GamePaths& paths)
 {
-    const std::string path = WorkRecordPath();
+    const std::string path = WorkRecordPathOf(paths.carFolder);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return false;
@@ -97,14 +92,16 @@ bool SaveWorkRecord()
     return false;
 }
 
-void ClearLeftovers()
+void ClearLeftovers(const GamePaths& paths)
 {
-    if (!WorkRecordThere())
-        return;
-    for (const char* name : kAssetFiles)
-        ClearLeftoversOf(CarFilePath(name));
-    ClearLeftoversOf(modState.uninstallBackupPath);
-    RemoveFile(WorkRecordPath());
+    if (WorkRecordThere(paths))
+        ClearOwnLeftovers(paths);
 }
 
-std::vector<std::string> GamePathsInUse() { return PathsInUse(CarGamePaths()); }
+void ClearOwnLeftovers(const GamePaths& paths)
+{
+    for (const char* name : kAssetFiles)
+        ClearLeftoversOf(CarFilePath(paths, name));
+    ClearLeftoversOf(paths.uninstallBackup);
+    RemoveFile(WorkRecordPathOf(paths.carFolder));
+}

@@ -4,11 +4,10 @@
 
 #include "gamedata/global_memory_file.h"
 #include "installer/car_folder.h"
+#include "installer/game_folder.h"
 #include "installer/uninstall_backup.h"
-#include "package/executable_folder.h"
 #include "package/file_helpers.h"
 #include "package/message_box.h"
-#include "package/mod_package.h"
 #include "package/mod_state.h"
 
 namespace {
@@ -40,30 +39,27 @@ void Tell(const std::string& text) { ShowMessage(modState.ownerWindow, text, "")
 
 std::string ModFilePath(const char* name) { return modState.modFolder + name; }
 
-std::string CannotCopy(const char* name)
+std::string CannotCopy(const GamePaths& paths, const char* name)
 {
-    return CannotCopyText(ModFilePath(name), CarFilePath(name));
+    return CannotCopyText(ModFilePath(name), CarFilePath(paths, name));
 }
 
-// A file that refuses writing (read-only, or held by another program) is not replaced, just as
-// a copy onto it would fail.
-bool CanWriteFile(const std::string& path) { return OpensAs(path, "r+b"); }
-
 // The car's record as the game holds it now, what the uninstall backup must hold and what the
-// install writes. A mod without configuration writes the record only over an install not yet
-// restored that saved one.
-bool PlanRecord(InstallPlan& plan)
+// install writes, read through the game file as the checks hold it. A mod without
+// configuration writes the record only over an install not yet restored that saved one.
+bool PlanRecord(const GamePaths& paths, GameFile& gameFile, InstallPlan& plan)
 {
     CarConfigRecord saved = {};
-    const bool pending = InstallPending() && LoadUninstallBackup(saved);
+    const bool pending = InstallPending(paths) && LoadUninstallBackup(paths, saved);
     if (!modState.hasConfig) {
         if (!pending)
             return true;
-        if (!CheckCarRecord(plan.place))
+        if (!CheckCarRecord(gameFile, plan.place))
             return false;
     }
-    if (!ReadCarRecord(plan.place, plan.currentRecord, kAllRecordBlocks)) {
-        Tell(CannotReadRecordText(modState.globalMemoryFilePath));
+    if (!ReadCarRecord(gameFile, plan.place, plan.currentRecord, kAllRecordBlocks)) {
+        CloseGameFile(gameFile);
+        Tell(CannotReadRecordText(paths.globalMemoryFile));
         return false;
     }
     if (modState.hasConfig)
@@ -77,15 +73,17 @@ bool PlanRecord(InstallPlan& plan)
 
 // The one long step, made beside the car's files before any of them changes. Each copy is on
 // the disk before it takes the car file's name, so that the name never holds a file whose bytes
-// a power cut could take.
-bool StageModFiles()
+// a power cut could take. The flush of each copy also tells its length on the disk, which must
+// be the mod file's: a full disk may cut a copy short without a word.
+bool StageModFiles(const GamePaths& paths)
 {
     for (const char* name : kAssetFiles) {
-        const std::string staged = StagingPathOf(CarFilePath(name));
-        if (!CopyFileTo(ModFilePath(name), staged, true) ||
-            GetFileLength(staged) != GetFileLength(ModFilePath(name)) || !FlushFile(staged)) {
-            ClearLeftovers();
-            Tell(CannotCopy(name));
+        const std::string staged = StagingPathOf(CarFilePath(paths, name));
+        std::int64_t length = -1;
+        if (!CopyFileTo(ModFilePath(name), staged, true) || !FlushFile(staged, &length) ||
+            length != RecordedFileLength(ModFilePath(name))) {
+            ClearOwnLeftovers(paths);
+            Tell(CannotCopy(paths, name));
             return false;
         }
     }
@@ -108,25 +106,28 @@ bool PlaceFile(const std::string& staged, const std::string& target, const std::
 }
 
 // The first install keeps the car's own file as its backup; a later one sets the earlier
-// mod's file aside until this install is whole. The failing step's message, or empty.
-std::string ReplaceAssetFile(const char* name, InstallChanges& changes)
+// mod's file aside until this install is whole. A car file that did not take writing when it
+// was checked is not replaced. The failing step's message, or empty.
+std::string ReplaceAssetFile(const GamePaths& paths, const char* name, bool writable,
+                             InstallChanges& changes)
 {
-    const std::string target = CarFilePath(name);
+    const std::string target = CarFilePath(paths, name);
     const std::string backup = BackupPathOf(target);
     const bool firstInstall = !IsFile(backup);
-    if (!CanWriteFile(target))
-        return CannotCopy(name);
+    if (!writable)
+        return CannotCopy(paths, name);
     if (firstInstall && PathExists(backup))
         return CannotBackUpText(target, backup);
     if (!PlaceFile(StagingPathOf(target), target, firstInstall ? backup : AsidePathOf(target),
                    changes))
-        return CannotCopy(name);
+        return CannotCopy(paths, name);
     return std::string();
 }
 
-bool SaveUninstallBackup(const CarConfigRecord& backup, InstallChanges& changes)
+bool SaveUninstallBackup(const GamePaths& paths, const CarConfigRecord& backup,
+                         InstallChanges& changes)
 {
-    const std::string& path = modState.uninstallBackupPath;
+    const std::string& path = paths.uninstallBackup;
     if (IsFile(path)) {
         if (!MoveFileTo(path, AsidePathOf(path), false))
             return false;
@@ -138,32 +139,35 @@ bool SaveUninstallBackup(const CarConfigRecord& backup, InstallChanges& changes)
 }
 
 // The changing steps, each recorded as it is made. The failing step's message, or empty.
-std::string ApplyInstall(const InstallPlan& plan, InstallChanges& changes)
+std::string ApplyInstall(const GamePaths& paths, CheckedTargets& checked, const InstallPlan& plan,
+                         InstallChanges& changes)
 {
     // The saved record first: a backup of the car's files is then always beside the record
     // that belongs to the same install.
-    if (plan.saveBackup && !SaveUninstallBackup(plan.backup, changes))
-        return "Failed to save data to file: " + modState.uninstallBackupPath;
-    for (const char* name : kAssetFiles) {
-        const std::string failure = ReplaceAssetFile(name, changes);
+    if (plan.saveBackup && !SaveUninstallBackup(paths, plan.backup, changes))
+        return "Failed to save data to file: " + paths.uninstallBackup;
+    for (std::size_t i = 0; i < std::size(kAssetFiles); ++i) {
+        const std::string failure =
+                ReplaceAssetFile(paths, kAssetFiles[i], checked.carFileWritable[i], changes);
         if (!failure.empty())
             return failure;
     }
     if (plan.blocks == 0)
         return std::string();
     changes.recordWritten = true;
-    if (!WriteCarRecord(plan.place, plan.record, plan.blocks))
-        return "Installation failed. Cannot write car record to: " + modState.globalMemoryFilePath;
+    if (!WriteCarRecord(checked.gameFile, plan.place, plan.record, plan.blocks))
+        return "Installation failed. Cannot write car record to: " + paths.globalMemoryFile;
     return std::string();
 }
 
 // Puts back what the install changed, newest first. Stops at the first thing that cannot be
 // put back, so that what is left is an install that Restore original can undo, and returns
 // its path (empty when everything is back).
-std::string UndoInstall(const InstallPlan& plan, const InstallChanges& changes)
+std::string UndoInstall(GameFile& gameFile, const InstallPlan& plan, const InstallChanges& changes)
 {
-    if (changes.recordWritten && !WriteCarRecord(plan.place, plan.currentRecord, plan.blocks))
-        return modState.globalMemoryFilePath;
+    if (changes.recordWritten &&
+        !WriteCarRecord(gameFile, plan.place, plan.currentRecord, plan.blocks))
+        return gameFile.path;
     for (auto placed = changes.files.rbegin(); placed != changes.files.rend(); ++placed) {
         const bool back = placed->displaced.empty()
                                   ? RemoveFile(placed->target)
@@ -174,115 +178,43 @@ std::string UndoInstall(const InstallPlan& plan, const InstallChanges& changes)
     return std::string();
 }
 
-// Without a name, `car_folder` would make the CARS folder itself the car's folder.
-bool CheckCarFolderNamed()
-{
-    if (!modState.info.car_folder.empty())
-        return true;
-    Tell(CarFolderEmptyText());
-    return false;
-}
-
-// A path beyond the platform's limit may be accepted by one file call and refused by the
-// next, leaving an install that cannot be undone.
-bool CheckPathLengths()
-{
-    const std::string tooLong = FindPathTooLong(GamePathsInUse());
-    if (tooLong.empty())
-        return true;
-    Tell(PathTooLongText(tooLong));
-    return false;
-}
-
-// Restore also takes a car file that an interrupted command left missing, as long as there is
-// a file to put in its place.
-bool RequireCarFile(const char* name, GameCommand command)
-{
-    const std::string path = CarFilePath(name);
-    if (command == GameCommand::Restore && !IsFile(path) &&
-        (IsFile(BackupPathOf(path)) || IsOwnLeftover(AsidePathOf(path))))
-        return true;
-    return RequireFile(path);
-}
-
-// Moving a link would move the file it points to, wherever that is. Install also needs the
-// names of its own files, and never takes one from a file of the player's; Restore makes none
-// of them and leaves such a file alone.
-bool CheckCarFolderFiles(GameCommand command)
-{
-    const std::string link = FindLink();
-    if (!link.empty()) {
-        Tell(LinkText(link));
-        return false;
-    }
-    const std::string players = command == GameCommand::Install ? FindPlayersFile() : "";
-    if (players.empty())
-        return true;
-    Tell(NotOwnFileText(players));
-    return false;
-}
-
 } // namespace
-
-std::string AskForGameFolder()
-{
-    return BrowseForGameFolder(modState.ownerWindow, "Locate Tarvex:Drovan main folder", 0);
-}
 
 bool InstallMod()
 {
     modState.gameFolder = AskForGameFolder();
-    DeriveGamePaths();
-    if (!CheckInstallTargets(GameCommand::Install))
+    const GamePaths paths = DeriveGamePaths();
+    CheckedTargets checked(paths);
+    if (!CheckInstallTargets(GameCommand::Install, paths, checked))
         return false;
     InstallPlan plan;
-    if (modState.hasConfig && !CheckCarRecord(plan.place))
+    if (modState.hasConfig && !CheckCarRecord(checked.gameFile, plan.place))
         return false;
-    ClearLeftovers();
-    if (!PlanRecord(plan))
+    ClearLeftovers(paths);
+    const bool planned = PlanRecord(paths, checked.gameFile, plan);
+    // The record is written after the long steps through an open of its own, so that a game
+    // file that stopped taking writes meanwhile is left alone.
+    CloseGameFile(checked.gameFile);
+    if (!planned)
         return false;
-    if (!SaveWorkRecord()) {
-        Tell("Failed to save data to file: " + WorkRecordPathOf(modState.carFolderPath));
+    if (!SaveWorkRecord(paths)) {
+        Tell("Failed to save data to file: " + WorkRecordPathOf(paths.carFolder));
         return false;
     }
-    if (!StageModFiles())
+    if (!StageModFiles(paths))
         return false;
 
     InstallChanges changes;
-    const std::string failure = ApplyInstall(plan, changes);
+    const std::string failure = ApplyInstall(paths, checked, plan, changes);
     if (!failure.empty()) {
-        const std::string stuck = UndoInstall(plan, changes);
-        ClearLeftovers();
+        const std::string stuck = UndoInstall(checked.gameFile, plan, changes);
+        ClearOwnLeftovers(paths);
         Tell(failure);
         if (!stuck.empty())
             Tell("Cannot put back file: " + stuck + "\r\nRun Restore original.");
         return false;
     }
-    ClearLeftovers();
+    ClearOwnLeftovers(paths);
     Tell("Mod installed successfully.");
     return true;
-}
-
-void DeriveGamePaths()
-{
-    const GamePaths paths = GamePathsFor(modState.gameFolder, modState.info.car_folder, '\\');
-    modState.globalMemoryFilePath = paths.globalMemoryFile;
-    modState.carFolderPath = paths.carFolder;
-    modState.modFolder = GetExecutableFolder() + "MOD\\";
-    modState.uninstallBackupPath = paths.uninstallBackup;
-}
-
-bool CheckInstallTargets(GameCommand command)
-{
-    if (modState.gameFolder.empty()) {
-        Tell("Installation canceled.");
-        return false;
-    }
-    if (!CheckCarFolderNamed() || !CheckPathLengths() ||
-        !RequireFile(modState.globalMemoryFilePath))
-        return false;
-    for (const char* name : kAssetFiles)
-        if (!RequireCarFile(name, command))
-            return false;
-    return CheckModPackage() && CheckCarFolderFiles(command);
 }

@@ -2,8 +2,9 @@
 
 #include "gamedata/global_memory_file.h"
 #include "installer/car_folder.h"
-#include "installer/install.h"
+#include "installer/game_folder.h"
 #include "installer/uninstall_backup.h"
+#include "package/file_access.h"
 #include "package/file_helpers.h"
 #include "package/message_box.h"
 #include "package/mod_state.h"
@@ -18,48 +19,56 @@ void Tell(const std::string& text) { ShowMessage(modState.ownerWindow, text, "")
 // with one was installed before it. Only a record that belongs to an install not yet restored
 // is written: one that a finished restore left behind is older than what the game may hold
 // now. False only when the game file takes no record.
-bool RestoreCarRecord()
+bool RestoreCarRecord(const GamePaths& paths, GameFile& gameFile)
 {
-    const bool pending = InstallPending();
+    const bool pending = InstallPending(paths);
     CarConfigRecord saved = {};
-    if (!modState.hasConfig && !(pending && LoadUninstallBackup(saved)))
+    const SavedRecordRead read =
+            modState.hasConfig || pending ? ReadUninstallBackup(paths, saved) : SavedRecordRead{};
+    if (!modState.hasConfig && !read.whole)
         return true;
-    const std::string& path = modState.uninstallBackupPath;
-    if (!RequireFile(path)) {
+    const std::string& path = paths.uninstallBackup;
+    if (!read.opened) {
+        // The game file is not held while the user reads a box.
+        CloseGameFile(gameFile);
+        Tell(CannotOpenText(path));
         Tell("Car configuration backup not found. Probably the mod was installed using earlier "
              "version.");
         return true;
     }
-    if (!ReadFileRange(RecordBytes(saved), path, kCarConfigRecordSize, 0)) {
+    if (!read.record) {
+        CloseGameFile(gameFile);
         Tell("Failed to load data from file: " + path);
         return true;
     }
     if (!pending)
         return true;
     RecordPlace place;
-    if (!CheckCarRecord(place))
+    if (!CheckCarRecord(gameFile, place))
         return false;
     // The saved record says which blocks it holds; the mod's own switch may differ from the
     // one of the install that saved it.
-    if (WriteCarRecord(place, saved, BlocksHeldBy(saved)))
+    const bool written = WriteCarRecord(gameFile, place, saved, BlocksHeldBy(saved));
+    CloseGameFile(gameFile);
+    if (written)
         return true;
-    Tell("Uninstallation failed. Cannot write car record to: " + modState.globalMemoryFilePath);
+    Tell("Uninstallation failed. Cannot write car record to: " + paths.globalMemoryFile);
     return false;
 }
 
 // Each backup still there goes back; one that an interrupted restore already moved back is no
 // error. Only when there is none at all does the first move report it.
-bool RestoreAssetFiles()
+bool RestoreAssetFiles(const GamePaths& paths)
 {
     bool anyBackup = false;
     for (const char* name : kAssetFiles) {
-        if (!IsFile(BackupPathOf(CarFilePath(name))))
+        if (!IsFile(BackupPathOf(CarFilePath(paths, name))))
             continue;
         anyBackup = true;
-        if (!RestoreBackupFile(name))
+        if (!RestoreBackupFile(paths, name))
             return false;
     }
-    return anyBackup || RestoreBackupFile(kAssetFiles[0]);
+    return anyBackup || RestoreBackupFile(paths, kAssetFiles[0]);
 }
 
 } // namespace
@@ -68,21 +77,24 @@ bool RestoreOriginal()
 {
     if (modState.gameFolder.empty())
         modState.gameFolder = AskForGameFolder();
-    DeriveGamePaths();
-    if (!CheckInstallTargets(GameCommand::Restore))
+    const GamePaths paths = DeriveGamePaths();
+    CheckedTargets checked(paths);
+    if (!CheckInstallTargets(GameCommand::Restore, paths, checked))
         return false;
-    ClearLeftovers();
-    if (!RestoreCarRecord())
+    ClearLeftovers(paths);
+    const bool recordBack = RestoreCarRecord(paths, checked.gameFile);
+    CloseGameFile(checked.gameFile);
+    if (!recordBack)
         return false;
-    if (!RestoreAssetFiles())
+    if (!RestoreAssetFiles(paths))
         return false;
     Tell("Mod uninstalled successfully.");
     return true;
 }
 
-bool RestoreBackupFile(const std::string& fileName)
+bool RestoreBackupFile(const GamePaths& paths, const std::string& fileName)
 {
-    const std::string target = modState.carFolderPath + fileName;
+    const std::string target = paths.carFolder + fileName;
     const std::string source = BackupPathOf(target);
     // A move is done once it is on the disk.
     if (MoveFileTo(source, target, true) && FlushFile(target))

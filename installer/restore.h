@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "installer/install_rules.h"
+
 // The Restore original command.
 bool RestoreOriginal();
 
 // Moves the car file's ".BAK" back over it, or tells why it cannot.
-bool RestoreBackupFile(const std::string& fileName);
+bool RestoreBackupFile(const GamePaths& paths, const std::string& fileName);

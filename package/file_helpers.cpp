@@ -13,17 +13,15 @@
 
 namespace {
 
-// True when the file holds exactly these bytes: a write is trusted only once read back,
-// since a full disk can go unreported until then.
-bool FileHolds(const std::string& path, const std::uint8_t* data, std::size_t size)
+// True when the stream, open for writing and reading, holds exactly these bytes: a write is
+// trusted only once read back, since a full disk can go unreported until then.
+bool StreamHolds(std::FILE* file, const std::uint8_t* data, std::size_t size)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
     std::uint8_t read[kCarConfigRecordSize + 1];
+    if (size > kCarConfigRecordSize || std::fseek(file, 0, SEEK_SET) != 0)
+        return false;
     const std::size_t got = std::fread(read, 1, sizeof read, file);
-    std::fclose(file);
-    return size <= kCarConfigRecordSize && got == size && std::memcmp(read, data, size) == 0;
+    return got == size && std::memcmp(read, data, size) == 0;
 }
 
 // The path of the file or folder as the system finally reaches it, past every link; empty when
@@ -126,18 +124,40 @@ bool ReadFileRange(std::uint8_t* buffer, const std::string& path, std::uint32_t 
     return complete;
 }
 
+StartRead ReadFileStart(std::uint8_t* buffer, const std::string& path, std::size_t capacity,
+                        std::size_t& got)
+{
+    got = 0;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return StartRead::NotOpened;
+    got = std::fread(buffer, 1, capacity, file);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    return failed ? StartRead::Failed : StartRead::Read;
+}
+
+std::int64_t RecordedFileLength(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) == FALSE ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return -1;
+    return static_cast<std::int64_t>((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow);
+}
+
 bool SaveRecordFile(const std::string& path, const std::uint8_t* data)
 {
     if (data == nullptr)
         return false;
     const std::string staged = StagingPathOf(path);
-    std::FILE* file = std::fopen(staged.c_str(), "wb");
+    std::FILE* file = std::fopen(staged.c_str(), "w+b");
     if (file == nullptr)
         return false;
     const bool written = std::fwrite(data, 1, kCarConfigRecordSize, file) == kCarConfigRecordSize;
     const bool flushed = FlushStream(file);
-    const bool closed = std::fclose(file) == 0;
-    bool saved = written && flushed && closed && FileHolds(staged, data, kCarConfigRecordSize);
+    const bool held = written && flushed && StreamHolds(file, data, kCarConfigRecordSize);
+    bool saved = std::fclose(file) == 0 && held;
     if (saved) {
         // A read-only, hidden or system file left from before must not block the new one.
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -159,7 +179,7 @@ bool MoveFileTo(const std::string& source, const std::string& target, bool repla
            FALSE;
 }
 
-bool FlushFile(const std::string& path)
+bool FlushFile(const std::string& path, std::int64_t* length)
 {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     const bool readOnly =
@@ -171,6 +191,11 @@ bool FlushFile(const std::string& path)
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     bool flushed = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file) != FALSE;
+    LARGE_INTEGER size = {};
+    if (flushed && length != nullptr) {
+        flushed = GetFileSizeEx(file, &size) != FALSE;
+        *length = size.QuadPart;
+    }
     if (file != INVALID_HANDLE_VALUE)
         flushed = CloseHandle(file) != FALSE && flushed;
     if (readOnly)

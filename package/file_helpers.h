@@ -27,18 +27,28 @@ std::int64_t GetFileLength(const std::string& path);
 // True when all `count` bytes at `offset` were read into `buffer`.
 bool ReadFileRange(std::uint8_t* buffer, const std::string& path, std::uint32_t count,
                    std::int32_t offset);
+// Reads the file's first bytes, `capacity` at most, into `buffer` through one open; `got` is
+// how many there were.
+enum class StartRead { NotOpened, Failed, Read };
+StartRead ReadFileStart(std::uint8_t* buffer, const std::string& path, std::size_t capacity,
+                        std::size_t& got);
+// The length that the file system records for the file, without opening it; -1 when there is
+// no file.
+std::int64_t RecordedFileLength(const std::string& path);
 
 // Writes exactly the 84 bytes of a record: to the staging path first, flushed to the disk and
-// read back, and only then under its own name, clearing a read-only attribute of an earlier
-// file there; the renamed file is flushed again, so that the new name is on the disk too.
+// read back through the same open, and only then under its own name, clearing a read-only attribute
+// of an earlier file there; the renamed file is flushed again, so that the new name is on the disk
+// too.
 bool SaveRecordFile(const std::string& path, const std::uint8_t* data);
 bool CopyFileTo(const std::string& source, const std::string& target, bool overwrite);
 // Renames a file; `replace` lets it take the place of an existing one.
 bool MoveFileTo(const std::string& source, const std::string& target, bool replace);
 // Hands what the system holds of the file (its bytes, and the name it was last given) to the
 // disk, and waits until it is there; false when that cannot be done. A file marked read-only
-// is flushed with the mark taken off for the moment.
-bool FlushFile(const std::string& path);
+// is flushed with the mark taken off for the moment. The same open gives the file's length, when
+// asked for it, as it stands on the disk.
+bool FlushFile(const std::string& path, std::int64_t* length = nullptr);
 // The same for a stream open for writing: its buffer first, then the system's.
 bool FlushStream(std::FILE* file);
 // Removes the file at the path, read-only or not; true when no file is left there.

@@ -52,18 +52,19 @@ TEST_F(RecordAccessTest, CamaronBlocksFollowAMarkerAtTheStart)
     WriteFileBytes(path(), file);
     DialogDriver driver;
 
+    GameFile gameFile(path());
     RecordPlace place;
-    ASSERT_TRUE(CheckCarRecord(place));
+    ASSERT_TRUE(CheckCarRecord(gameFile, place));
     EXPECT_EQ(place.position, 3152);
     EXPECT_EQ(place.fileLength, 4000);
 
     CarConfigRecord read = FilledRecord(0xEE);
-    ASSERT_TRUE(ReadCarRecord(place, read, kAllRecordBlocks));
+    ASSERT_TRUE(ReadCarRecord(gameFile, place, read, kAllRecordBlocks));
     EXPECT_EQ(BytesOf(read), Join({Slice(file, 3168, 64), Slice(file, 3448, 6),
                                    Slice(file, 3462, 6), Bytes(8, 0xEE)}));
 
     const CarConfigRecord written = PatternRecord(50, 0);
-    ASSERT_TRUE(WriteCarRecord(place, written, kAllRecordBlocks));
+    ASSERT_TRUE(WriteCarRecord(gameFile, place, written, kAllRecordBlocks));
     Bytes expectedFile = file;
     std::memcpy(&expectedFile[3168], written.baseBlock, 64);
     std::memcpy(&expectedFile[3448], written.extraBlockA, 6);
@@ -126,8 +127,9 @@ TEST_F(RecordAccessTest, EachReasonTheRecordCannotBeUsedIsToldBeforeAnyCopy)
             SetReadOnly(path(), true);
         DialogDriver driver;
 
+        GameFile gameFile(path());
         RecordPlace place;
-        EXPECT_FALSE(CheckCarRecord(place));
+        EXPECT_FALSE(CheckCarRecord(gameFile, place));
         EXPECT_EQ(driver.Seen(), std::vector<SeenDialog>{box});
         EXPECT_EQ(FileExists(path()), check.change != Change::Missing);
         EXPECT_EQ(ReadFileBytes(path()), check.change == Change::Missing ? Bytes{} : file);
@@ -156,8 +158,9 @@ TEST_F(RecordAccessTest, TheScanTakesTheFirstAlignedMarker)
         WriteFileBytes(path(), file);
         DialogDriver driver;
 
+        GameFile gameFile(path());
         RecordPlace place;
-        ASSERT_TRUE(CheckCarRecord(place));
+        ASSERT_TRUE(CheckCarRecord(gameFile, place));
         EXPECT_EQ(place.position, static_cast<std::int64_t>(scan.anchorEnd + 31468));
         EXPECT_TRUE(driver.Seen().empty());
     }
@@ -173,16 +176,17 @@ TEST_F(RecordAccessTest, TheBlocksAskedForAreCopiedAndNothingElse)
         const std::size_t position = RecordPosition(kGameMarkerOffset, "CAMARON");
         const CarConfigRecord record = PatternRecord(80, 7);
         DialogDriver driver;
+        GameFile gameFile(path());
         RecordPlace place;
-        ASSERT_TRUE(CheckCarRecord(place));
+        ASSERT_TRUE(CheckCarRecord(gameFile, place));
 
         // 64 or 76 bytes change, nothing else: not the switch, not the last four bytes.
-        ASSERT_TRUE(WriteCarRecord(place, record, blocks));
+        ASSERT_TRUE(WriteCarRecord(gameFile, place, record, blocks));
         EXPECT_EQ(ReadFileBytes(path()),
                   WithRecord(file, position, record, blocks == kAllRecordBlocks));
 
         CarConfigRecord read = FilledRecord(0xEE);
-        ASSERT_TRUE(ReadCarRecord(place, read, blocks));
+        ASSERT_TRUE(ReadCarRecord(gameFile, place, read, blocks));
         Bytes expected = BytesOf(FilledRecord(0xEE));
         std::memcpy(expected.data(), RecordBytes(record), blocks == kAllRecordBlocks ? 76 : 64);
         EXPECT_EQ(BytesOf(read), expected);
@@ -195,14 +199,17 @@ TEST_F(RecordAccessTest, AFileThatNoLongerTakesWritesIsLeftAlone)
     const Bytes file = GameGlobalMemory();
     WriteFileBytes(path(), file);
     DialogDriver driver;
+    GameFile gameFile(path());
     RecordPlace place;
-    ASSERT_TRUE(CheckCarRecord(place));
+    ASSERT_TRUE(CheckCarRecord(gameFile, place));
+    // A command that no longer holds the file opens it again for each copy.
+    CloseGameFile(gameFile);
     SetReadOnly(path(), true);
 
     CarConfigRecord read = FilledRecord(0xEE);
-    EXPECT_FALSE(ReadCarRecord(place, read, kAllRecordBlocks));
+    EXPECT_FALSE(ReadCarRecord(gameFile, place, read, kAllRecordBlocks));
     EXPECT_EQ(BytesOf(read), BytesOf(FilledRecord(0xEE)));
-    EXPECT_FALSE(WriteCarRecord(place, PatternRecord(50, 0), kAllRecordBlocks));
+    EXPECT_FALSE(WriteCarRecord(gameFile, place, PatternRecord(50, 0), kAllRecordBlocks));
     EXPECT_EQ(ReadFileBytes(path()), file);
     EXPECT_TRUE(driver.Seen().empty());
 }
@@ -225,14 +232,15 @@ TEST_F(RecordAccessTest, ARecordBeyondFourGibibytesIsFoundAndWrittenInItsPlace)
     CloseHandle(file);
     DialogDriver driver;
 
+    GameFile gameFile(path());
     RecordPlace place;
-    ASSERT_TRUE(CheckCarRecord(place));
+    ASSERT_TRUE(CheckCarRecord(gameFile, place));
     EXPECT_EQ(place.position, markerOffset + 4 + 3148);
     EXPECT_EQ(place.fileLength, length);
     const CarConfigRecord record = PatternRecord(90, 0);
-    ASSERT_TRUE(WriteCarRecord(place, record, kAllRecordBlocks));
+    ASSERT_TRUE(WriteCarRecord(gameFile, place, record, kAllRecordBlocks));
     CarConfigRecord read = {};
-    ASSERT_TRUE(ReadCarRecord(place, read, kAllRecordBlocks));
+    ASSERT_TRUE(ReadCarRecord(gameFile, place, read, kAllRecordBlocks));
     EXPECT_EQ(Slice(BytesOf(read), 0, 76), Slice(BytesOf(record), 0, 76));
     EXPECT_EQ(FileSizeOf(path()), length);
     EXPECT_TRUE(driver.Seen().empty());

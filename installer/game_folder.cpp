@@ -1,0 +1,108 @@
+#include "installer/game_folder.h"
+
+#include "installer/car_folder.h"
+#include "package/executable_folder.h"
+#include "package/file_helpers.h"
+#include "package/message_box.h"
+#include "package/mod_package.h"
+#include "package/mod_state.h"
+
+namespace {
+
+void Tell(const std::string& text) { ShowMessage(modState.ownerWindow, text, ""); }
+
+// Without a name, `car_folder` would make the CARS folder itself the car's folder.
+bool CheckCarFolderNamed()
+{
+    if (!modState.info.car_folder.empty())
+        return true;
+    Tell(CarFolderEmptyText());
+    return false;
+}
+
+// A path beyond the platform's limit may be accepted by one file call and refused by the
+// next, leaving an install that cannot be undone.
+bool CheckPathLengths(const GamePaths& paths)
+{
+    const std::string tooLong = FindPathTooLong(PathsInUse(paths));
+    if (tooLong.empty())
+        return true;
+    Tell(PathTooLongText(tooLong));
+    return false;
+}
+
+// The global memory file opens for reading; the mod's record is written through the same
+// open, so a mod with a configuration asks for update.
+bool RequireGameFile(GameFile& file)
+{
+    if (OpenGameFile(file, modState.hasConfig))
+        return true;
+    Tell(CannotOpenText(file.path));
+    return false;
+}
+
+// Restore also takes a car file that an interrupted command left missing, as long as there is
+// a file to put in its place. Install asks for writing first, which it needs later: a file that
+// refuses it (read-only, or held by another program) is then not replaced, just as a copy onto
+// it would fail.
+bool RequireCarFile(const GamePaths& paths, const char* name, GameCommand command, bool& writable)
+{
+    const std::string path = CarFilePath(paths, name);
+    if (command == GameCommand::Install) {
+        writable = OpensAs(path, "r+b");
+        if (writable)
+            return true;
+    } else if (!IsFile(path) &&
+               (IsFile(BackupPathOf(path)) || IsOwnLeftover(paths, AsidePathOf(path)))) {
+        return true;
+    }
+    return RequireFile(path);
+}
+
+// Moving a link would move the file it points to, wherever that is. Install also needs the
+// names of its own files, and never takes one from a file of the player's; Restore makes none
+// of them and leaves such a file alone.
+bool CheckCarFolderFiles(GameCommand command, const GamePaths& paths)
+{
+    const std::string link = FindLink(paths);
+    if (!link.empty()) {
+        Tell(LinkText(link));
+        return false;
+    }
+    const std::string players = command == GameCommand::Install ? FindPlayersFile(paths) : "";
+    if (players.empty())
+        return true;
+    Tell(NotOwnFileText(players));
+    return false;
+}
+
+} // namespace
+
+std::string AskForGameFolder()
+{
+    return BrowseForGameFolder(modState.ownerWindow, "Locate Tarvex:Drovan main folder", 0);
+}
+
+GamePaths DeriveGamePaths()
+{
+    const GamePaths paths = GamePathsFor(modState.gameFolder, modState.info.car_folder, '\\');
+    modState.globalMemoryFilePath = paths.globalMemoryFile;
+    modState.carFolderPath = paths.carFolder;
+    modState.modFolder = GetExecutableFolder() + "MOD\\";
+    modState.uninstallBackupPath = paths.uninstallBackup;
+    return paths;
+}
+
+bool CheckInstallTargets(GameCommand command, const GamePaths& paths, CheckedTargets& checked)
+{
+    if (modState.gameFolder.empty()) {
+        Tell("Installation canceled.");
+        return false;
+    }
+    if (!CheckCarFolderNamed() || !CheckPathLengths(paths) || !RequireGameFile(checked.gameFile))
+        return false;
+    for (std::size_t i = 0; i < std::size(kAssetFiles); ++i)
+        if (!RequireCarFile(paths, kAssetFiles[i], command, checked.carFileWritable[i]))
+            return false;
+    return CheckModPackage() && CheckCarFolderFiles(command, paths);
+}
