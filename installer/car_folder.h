@@ -9,17 +9,11 @@
 
 std::string CarFilePath(const GamePaths& paths, const char* name);
 
-// True when an install has backed up an asset file that no restore has moved back yet.
-bool InstallPending(const GamePaths& paths);
+// The game folder as the Windows file calls see it, for the rules of install_rules.h.
+const GameFolderQuery& WindowsGameFolder();
 
 // True when the file is there and is the program's own, left by an interrupted install.
 bool IsOwnLeftover(const GamePaths& paths, const std::string& path);
-// A file under a name of the program's own files (or of its work record) that the program did
-// not make, or, when the mod has a configuration, an uninstall backup that is no whole record;
-// empty when there is none.
-std::string FindPlayersFile(const GamePaths& paths);
-// The first file of the car's folder that the commands work on which is a link, or empty.
-std::string FindLink(const GamePaths& paths);
 
 // Writes the work record, on the disk before the install makes any file of its own.
 bool SaveWorkRecord(const GamePaths& paths);

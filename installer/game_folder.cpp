@@ -64,12 +64,15 @@ bool RequireCarFile(const GamePaths& paths, const char* name, GameCommand comman
 // of them and leaves such a file alone.
 bool CheckCarFolderFiles(GameCommand command, const GamePaths& paths)
 {
-    const std::string link = FindLink(paths);
+    const std::string link = FindLink(paths, WindowsGameFolder());
     if (!link.empty()) {
         Tell(LinkText(link));
         return false;
     }
-    const std::string players = command == GameCommand::Install ? FindPlayersFile(paths) : "";
+    const std::string players =
+            command == GameCommand::Install
+                    ? FindPlayersFile(paths, modState.hasConfig, WindowsGameFolder())
+                    : "";
     if (players.empty())
         return true;
     Tell(NotOwnFileText(players));

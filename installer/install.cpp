@@ -50,7 +50,8 @@ std::string CannotCopy(const GamePaths& paths, const char* name)
 bool PlanRecord(const GamePaths& paths, GameFile& gameFile, InstallPlan& plan)
 {
     CarConfigRecord saved = {};
-    const bool pending = InstallPending(paths) && LoadUninstallBackup(paths, saved);
+    const bool pending =
+            InstallPending(paths, WindowsGameFolder()) && LoadUninstallBackup(paths, saved);
     if (!modState.hasConfig) {
         if (!pending)
             return true;

@@ -86,6 +86,51 @@ std::string FindPathTooLong(const std::vector<std::string>& paths)
     return std::string();
 }
 
+bool InstallPending(const GamePaths& paths, const GameFolderQuery& query)
+{
+    for (const char* name : kAssetFiles)
+        if (query.isFile(BackupPathOf(paths.carFolder + name)))
+            return true;
+    return false;
+}
+
+bool WorkRecordThere(const GamePaths& paths, const GameFolderQuery& query)
+{
+    const std::string path = WorkRecordPathOf(paths.carFolder);
+    std::string bytes;
+    // One byte more than the record, so that a longer file is seen as one.
+    return query.isFile(path) && query.readStart(path, WorkRecordText().size() + 1, bytes) &&
+           IsWorkRecord(bytes);
+}
+
+std::string FindLink(const GamePaths& paths, const GameFolderQuery& query)
+{
+    const std::vector<std::string> inUse = PathsInUse(paths);
+    for (auto path = inUse.begin() + 1; path != inUse.end(); ++path)
+        if (query.isLink(*path))
+            return *path;
+    return std::string();
+}
+
+std::string FindPlayersFile(const GamePaths& paths, bool hasConfig, const GameFolderQuery& query)
+{
+    // The program writes the uninstall backup whole or not at all: a file of another length
+    // under its name is no record of the program's.
+    const std::string& saved = paths.uninstallBackup;
+    if (hasConfig && query.isFile(saved) &&
+        query.fileLength(saved) != static_cast<std::int64_t>(kCarConfigRecordSize))
+        return saved;
+    if (WorkRecordThere(paths, query))
+        return std::string();
+    const std::string record = WorkRecordPathOf(paths.carFolder);
+    if (query.isFile(record))
+        return record;
+    for (const std::string& path : OwnFilePathsOf(paths))
+        if (query.isFile(path))
+            return path;
+    return std::string();
+}
+
 std::size_t BlocksHeldBy(const CarConfigRecord& saved)
 {
     return BlocksForSwitch(GetExtraSwitch(saved));

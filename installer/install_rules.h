@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,29 @@ std::vector<std::string> PathsInUse(const GamePaths& paths);
 std::vector<std::string> OwnFilePathsOf(const GamePaths& paths);
 // The first of the paths that is longer than the program's file calls accept, or empty.
 std::string FindPathTooLong(const std::vector<std::string>& paths);
+
+// What the rules below need to know of the game folder, asked path by path: setup.exe answers
+// through the Windows file calls, the mod author's tool through its own.
+struct GameFolderQuery {
+    std::function<bool(const std::string&)> isFile; // a regular file stands at the path
+    std::function<bool(const std::string&)> isLink; // the path is a link to a file
+    // The length of the file at the path; any other than a record's when it cannot be read.
+    std::function<std::int64_t(const std::string&)> fileLength;
+    // The file's first bytes, `capacity` at most; false when the file cannot be read.
+    std::function<bool(const std::string&, std::size_t capacity, std::string& bytes)> readStart;
+};
+
+// True when an install has backed up an asset file that no restore has moved back yet.
+bool InstallPending(const GamePaths& paths, const GameFolderQuery& query);
+// The work record is there, whole or cut short by a power cut.
+bool WorkRecordThere(const GamePaths& paths, const GameFolderQuery& query);
+// The first file that the commands move or write which is a link, or empty. The global memory
+// file is written in place, never moved or replaced.
+std::string FindLink(const GamePaths& paths, const GameFolderQuery& query);
+// A file under a name of the program's own files (or of its work record) that the program did
+// not make, or, for a mod with a configuration, an uninstall backup that is no whole record;
+// empty when there is none.
+std::string FindPlayersFile(const GamePaths& paths, bool hasConfig, const GameFolderQuery& query);
 
 // The blocks that a saved record holds. Files written now hold all three; a file from an
 // earlier version of the program, saved for a mod whose extraSwitch was -1, holds the base

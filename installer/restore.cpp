@@ -21,7 +21,7 @@ void Tell(const std::string& text) { ShowMessage(modState.ownerWindow, text, "")
 // now. False only when the game file takes no record.
 bool RestoreCarRecord(const GamePaths& paths, GameFile& gameFile)
 {
-    const bool pending = InstallPending(paths);
+    const bool pending = InstallPending(paths, WindowsGameFolder());
     CarConfigRecord saved = {};
     const SavedRecordRead read =
             modState.hasConfig || pending ? ReadUninstallBackup(paths, saved) : SavedRecordRead{};

@@ -22,6 +22,37 @@ struct GameFiles {
     std::string uninstall;
 };
 
+// The game folder as the tool sees it, for the installer's rules: names matched as Windows
+// matches them, and nothing opened that is no regular file.
+bool ReadStart(const std::string& path, std::size_t capacity, std::string& bytes)
+{
+    Bytes read;
+    if (ReadWholeFile(path, capacity, read) != Reading::Read)
+        return false;
+    bytes.assign(read.begin(), read.end());
+    return true;
+}
+
+GameFolderQuery ToolGameFolder(const std::string& carFolder)
+{
+    GameFolderQuery query;
+    query.isFile = [carFolder](const std::string& path) {
+        return IsPlainFile(FindAsWindows(carFolder, path));
+    };
+    query.isLink = IsLinkPath;
+    query.fileLength = [](const std::string& path) {
+        const FileFacts facts = FactsOf(path);
+        return facts.kind == FileKind::Regular ? static_cast<std::int64_t>(facts.size) : -1;
+    };
+    query.readStart = ReadStart;
+    return query;
+}
+
+GamePaths FoundPaths(const GameFiles& game)
+{
+    return {game.global, game.carFolder, game.uninstall};
+}
+
 GameFiles FindGameFiles(const std::string& gameFolder, const std::string& car)
 {
     GameFiles files;
@@ -100,41 +131,23 @@ void CheckReplacements(const PackageReading& package, const GameFiles& game, Fin
 // then its own.
 bool WorkRecordThere(const GameFiles& game)
 {
-    Bytes bytes;
-    return ReadWholeFile(WorkRecordPathOf(game.carFolder), WorkRecordText().size(), bytes) ==
-                   Reading::Read &&
-           IsWorkRecord(std::string(bytes.begin(), bytes.end()));
+    return WorkRecordThere(FoundPaths(game), ToolGameFolder(game.carFolder));
 }
 
-// A file of the player's under a name that Install needs stops it before any change; so does
-// an uninstall backup that is no whole record, for a mod that writes one.
+// Install never moves or writes the file that a link points to; a file of the player's under a
+// name that Install needs stops it before any change, and so does an uninstall backup that is
+// no whole record, for a mod that writes one.
 void CheckOwnNames(const PackageReading& package, const GameFiles& game, Findings& findings)
 {
-    const FileFacts saved = FactsOf(game.uninstall);
-    if (package.hasConfig && saved.kind == FileKind::Regular &&
-        saved.size != kCarConfigRecordSize) {
-        ReportInstallError(findings, game.uninstall, NotOwnFileText(game.uninstall));
+    const GameFolderQuery query = ToolGameFolder(game.carFolder);
+    const std::string link = FindLink(FoundPaths(game), query);
+    if (!link.empty()) {
+        ReportInstallError(findings, link, LinkText(link));
         return;
     }
-    // Install never moves or writes the file that a link points to.
-    const std::vector<std::string> inUse =
-            PathsInUse({game.global, game.carFolder, game.uninstall});
-    for (auto path = inUse.begin() + 1; path != inUse.end(); ++path)
-        if (IsLinkPath(*path)) {
-            ReportInstallError(findings, *path, LinkText(*path));
-            return;
-        }
-    if (WorkRecordThere(game))
-        return;
-    std::vector<std::string> paths = {WorkRecordPathOf(game.carFolder)};
-    const std::vector<std::string> own =
-            OwnFilePathsOf({game.global, game.carFolder, game.uninstall});
-    paths.insert(paths.end(), own.begin(), own.end());
-    for (const std::string& path : paths)
-        if (IsPlainFile(path)) {
-            ReportInstallError(findings, path, NotOwnFileText(path));
-            return;
-        }
+    const std::string players = FindPlayersFile(FoundPaths(game), package.hasConfig, query);
+    if (!players.empty())
+        ReportInstallError(findings, players, NotOwnFileText(players));
 }
 
 void PrintStep(const std::string& verb, const std::string& what)
@@ -247,10 +260,8 @@ bool ReadGameRecord(const std::string& path, const RecordPlace& place, CarConfig
 
 bool InstallPending(const std::string& carFolder)
 {
-    for (const char* name : kAssetFiles)
-        if (IsPlainFile(FindAsWindows(carFolder, BackupPathOf(carFolder + name))))
-            return true;
-    return false;
+    return InstallPending(GamePaths{std::string(), carFolder, std::string()},
+                          ToolGameFolder(carFolder));
 }
 
 void DryRunInstall(const PackageReading& package, const std::string& gameFolder, Findings& findings)
