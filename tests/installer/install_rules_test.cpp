@@ -1,0 +1,153 @@
+#include "installer/install_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+// A car folder held in memory, answering the rules' questions as a file system would.
+struct MemoryFolder {
+    std::map<std::string, std::string> files; // path: bytes
+    std::set<std::string> links;
+
+    GameFolderQuery Query() const
+    {
+        GameFolderQuery query;
+        query.isFile = [this](const std::string& path) { return files.count(path) != 0; };
+        query.isLink = [this](const std::string& path) { return links.count(path) != 0; };
+        query.fileLength = [this](const std::string& path) {
+            const auto file = files.find(path);
+            return file == files.end() ? std::int64_t{-1}
+                                       : static_cast<std::int64_t>(file->second.size());
+        };
+        query.readStart = [this](const std::string& path, std::size_t capacity,
+                                 std::string& bytes) {
+            const auto file = files.find(path);
+            if (file == files.end())
+                return false;
+            bytes = file->second.substr(0, capacity);
+            return true;
+        };
+        return query;
+    }
+};
+
+const GamePaths kPaths = GamePathsFor("G/", "CAR", '/');
+const std::string kGeometry = kPaths.carFolder + "GEOMETRY.BIN";
+const std::string kTextures = kPaths.carFolder + "TEXTURES.BIN";
+const std::string kWorkRecord = WorkRecordPathOf(kPaths.carFolder);
+
+MemoryFolder CarFolder()
+{
+    MemoryFolder folder;
+    folder.files[kPaths.globalMemoryFile] = "game";
+    folder.files[kGeometry] = "geometry";
+    folder.files[kTextures] = "textures";
+    return folder;
+}
+
+TEST(InstallRules, ThePlayersFilesUnderTheProgramsNamesAreFoundUnlessTheWorkRecordOwnsThem)
+{
+    const std::string record = WorkRecordText();
+    std::string zeroed = record;
+    zeroed.replace(10, 20, 20, '\0');
+    struct PlayersCase {
+        const char* name;
+        std::map<std::string, std::string> added;
+        bool hasConfig;
+        std::string expected;
+    };
+    const PlayersCase cases[] = {
+            {"the car's own files alone", {}, true, ""},
+            {"a whole uninstall backup",
+             {{kPaths.uninstallBackup, std::string(84, 'u')}},
+             true,
+             ""},
+            {"an uninstall backup one byte short",
+             {{kPaths.uninstallBackup, std::string(83, 'u')}},
+             true,
+             kPaths.uninstallBackup},
+            {"a short uninstall backup, for a mod without configuration",
+             {{kPaths.uninstallBackup, std::string(83, 'u')}},
+             false,
+             ""},
+            {"a staged copy without the work record",
+             {{kTextures + ".NEW", "x"}},
+             true,
+             kTextures + ".NEW"},
+            {"a file set aside without the work record",
+             {{kGeometry + ".OLD", "x"}},
+             true,
+             kGeometry + ".OLD"},
+            {"a staged copy beside the whole work record",
+             {{kTextures + ".NEW", "x"}, {kWorkRecord, record}},
+             true,
+             ""},
+            {"a staged copy beside a work record cut short",
+             {{kTextures + ".NEW", "x"}, {kWorkRecord, record.substr(0, 7)}},
+             true,
+             ""},
+            {"a staged copy beside a work record with zeros where bytes did not reach the disk",
+             {{kTextures + ".NEW", "x"}, {kWorkRecord, zeroed}},
+             true,
+             ""},
+            {"a file of the player's under the work record's name",
+             {{kTextures + ".NEW", "x"}, {kWorkRecord, "my notes"}},
+             true,
+             kWorkRecord},
+            {"the work record with a byte more", {{kWorkRecord, record + "!"}}, true, kWorkRecord},
+            {"an uninstall backup one byte short beside the work record",
+             {{kPaths.uninstallBackup, std::string(83, 'u')}, {kWorkRecord, record}},
+             true,
+             kPaths.uninstallBackup},
+    };
+    for (const PlayersCase& players : cases) {
+        SCOPED_TRACE(players.name);
+        MemoryFolder folder = CarFolder();
+        folder.files.insert(players.added.begin(), players.added.end());
+        EXPECT_EQ(FindPlayersFile(kPaths, players.hasConfig, folder.Query()), players.expected);
+    }
+}
+
+TEST(InstallRules, ALinkIsFoundAmongTheFilesThatAreMovedButNotAtTheGlobalMemoryFile)
+{
+    MemoryFolder folder = CarFolder();
+    EXPECT_EQ(FindLink(kPaths, folder.Query()), "");
+    folder.links.insert(kPaths.globalMemoryFile);
+    EXPECT_EQ(FindLink(kPaths, folder.Query()), "");
+    folder.links.insert(kTextures + ".BAK");
+    EXPECT_EQ(FindLink(kPaths, folder.Query()), kTextures + ".BAK");
+    folder.links.insert(kGeometry);
+    EXPECT_EQ(FindLink(kPaths, folder.Query()), kGeometry);
+}
+
+TEST(InstallRules, AnInstallIsPendingWhileEitherBackupIsThere)
+{
+    MemoryFolder folder = CarFolder();
+    EXPECT_FALSE(InstallPending(kPaths, folder.Query()));
+    folder.files[kPaths.uninstallBackup] = std::string(84, 'u');
+    EXPECT_FALSE(InstallPending(kPaths, folder.Query()));
+    folder.files[kTextures + ".BAK"] = "textures";
+    EXPECT_TRUE(InstallPending(kPaths, folder.Query()));
+    folder.files.erase(kTextures + ".BAK");
+    folder.files[kGeometry + ".BAK"] = "geometry";
+    EXPECT_TRUE(InstallPending(kPaths, folder.Query()));
+}
+
+TEST(InstallRules, TheWorkRecordCountsOnlyWhenItCanBeRead)
+{
+    MemoryFolder folder = CarFolder();
+    EXPECT_FALSE(WorkRecordThere(kPaths, folder.Query()));
+    folder.files[kWorkRecord] = "";
+    EXPECT_TRUE(WorkRecordThere(kPaths, folder.Query()));
+    folder.files[kWorkRecord] = WorkRecordText();
+    EXPECT_TRUE(WorkRecordThere(kPaths, folder.Query()));
+    GameFolderQuery unreadable = folder.Query();
+    unreadable.readStart = [](const std::string&, std::size_t, std::string&) { return false; };
+    EXPECT_FALSE(WorkRecordThere(kPaths, unreadable));
+}
+
+} // namespace
