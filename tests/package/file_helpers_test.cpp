@@ -145,6 +145,74 @@ TEST_F(FileHelpers, MoveAndRemoveWorkOnFilesOnly)
     EXPECT_FALSE(IsFile(folder + "sub"));
 }
 
+TEST_F(FileHelpers, ReadFileStartReadsUpToItsCapacityThroughOneOpen)
+{
+    const Bytes content = PatternBytes(50, 3);
+    WriteFileBytes(folder + "fifty", content);
+    WriteFileBytes(folder + "empty", {});
+    MakeFolder(folder + "sub");
+    struct Case {
+        const char* what;
+        std::string path;
+        std::size_t capacity;
+        StartRead result;
+        std::size_t got;
+    };
+    const Case cases[] = {
+            {"less than the file", folder + "fifty", 20, StartRead::Read, 20},
+            {"more than the file", folder + "fifty", 85, StartRead::Read, 50},
+            {"an empty file", folder + "empty", 85, StartRead::Read, 0},
+            {"no file", folder + "none", 85, StartRead::NotOpened, 0},
+            {"a folder", folder + "sub", 85, StartRead::NotOpened, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes buffer(85, 0xEE);
+        std::size_t got = 99;
+        EXPECT_EQ(ReadFileStart(buffer.data(), c.path, c.capacity, got), c.result);
+        EXPECT_EQ(got, c.got);
+        for (std::size_t i = 0; i < buffer.size(); ++i)
+            ASSERT_EQ(buffer[i], i < c.got ? content[i] : 0xEE) << "buffer byte " << i;
+    }
+
+    // A file held by another program without read sharing does not open.
+    HANDLE held = CreateFileA((folder + "fifty").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::uint8_t one = 0;
+    std::size_t got = 99;
+    EXPECT_EQ(ReadFileStart(&one, folder + "fifty", 1, got), StartRead::NotOpened);
+    CloseHandle(held);
+}
+
+TEST_F(FileHelpers, LengthsComeFromTheFileSystemAndFromTheFlush)
+{
+    WriteFileBytes(folder + "record", Bytes(84, 7));
+    WriteFileBytes(folder + "empty", {});
+    MakeFolder(folder + "sub");
+    EXPECT_EQ(RecordedFileLength(folder + "record"), 84);
+    EXPECT_EQ(RecordedFileLength(folder + "empty"), 0);
+    EXPECT_EQ(RecordedFileLength(folder + "none"), -1);
+    EXPECT_EQ(RecordedFileLength(folder + "sub"), -1);
+    // Sparse on the host's disk; a 32-bit length would make it a 100-byte file.
+    SetFileLength(folder + "huge", (1LL << 32) + 100);
+    EXPECT_EQ(RecordedFileLength(folder + "huge"), (1LL << 32) + 100);
+    std::int64_t length = -1;
+    EXPECT_TRUE(FlushFile(folder + "huge", &length));
+    EXPECT_EQ(length, (1LL << 32) + 100);
+    DeleteFileA((folder + "huge").c_str());
+
+    SetReadOnly(folder + "record", true);
+    length = -1;
+    EXPECT_TRUE(FlushFile(folder + "record", &length));
+    EXPECT_EQ(length, 84);
+    EXPECT_TRUE(IsReadOnly(folder + "record"));
+    SetReadOnly(folder + "record", false);
+    length = -1;
+    EXPECT_FALSE(FlushFile(folder + "none", &length));
+    EXPECT_EQ(length, -1);
+}
+
 TEST_F(FileHelpers, FlushFileLeavesTheFileAsItWasAndFailsWhereItCannotWrite)
 {
     // A file marked read-only is flushed and keeps its mark; one held by another program
