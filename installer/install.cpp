@@ -72,17 +72,29 @@ bool PlanRecord(const GamePaths& paths, GameFile& gameFile, InstallPlan& plan)
     return true;
 }
 
+// The staged copies, each held open from its flush until it has taken the car file's name.
+using StagedCopies = HeldFile[std::size(kAssetFiles)];
+
+void ReleaseStagedCopies(StagedCopies& staged)
+{
+    for (HeldFile& copy : staged)
+        ReleaseFile(copy);
+}
+
 // The one long step, made beside the car's files before any of them changes. Each copy is on
 // the disk before it takes the car file's name, so that the name never holds a file whose bytes
 // a power cut could take. The flush of each copy also tells its length on the disk, which must
 // be the mod file's: a full disk may cut a copy short without a word.
-bool StageModFiles(const GamePaths& paths)
+bool StageModFiles(const GamePaths& paths, StagedCopies& copies)
 {
-    for (const char* name : kAssetFiles) {
+    for (std::size_t i = 0; i < std::size(kAssetFiles); ++i) {
+        const char* name = kAssetFiles[i];
         const std::string staged = StagingPathOf(CarFilePath(paths, name));
         std::int64_t length = -1;
-        if (!CopyFileTo(ModFilePath(name), staged, true) || !FlushFile(staged, &length) ||
+        if (!CopyFileTo(ModFilePath(name), staged, true) ||
+            !FlushAndHoldFile(staged, copies[i], &length) ||
             length != RecordedFileLength(ModFilePath(name))) {
+            ReleaseStagedCopies(copies);
             ClearOwnLeftovers(paths);
             Tell(CannotCopy(paths, name));
             return false;
@@ -91,9 +103,9 @@ bool StageModFiles(const GamePaths& paths)
     return true;
 }
 
-// Moves what stands at `target` to `aside`, then `staged` into its place.
-bool PlaceFile(const std::string& staged, const std::string& target, const std::string& aside,
-               InstallChanges& changes)
+// Moves what stands at `target` to `aside`, then `staged`, held open, into its place.
+bool PlaceFile(const std::string& staged, HeldFile& held, const std::string& target,
+               const std::string& aside, InstallChanges& changes)
 {
     if (IsFile(target)) {
         if (!MoveFileTo(target, aside, false))
@@ -103,14 +115,14 @@ bool PlaceFile(const std::string& staged, const std::string& target, const std::
         changes.files.push_back({target, std::string()});
     }
     // The new name on the disk before the next step relies on it.
-    return MoveFileTo(staged, target, false) && FlushFile(target);
+    return MoveFileTo(staged, target, false) && FlushHeldFile(held);
 }
 
 // The first install keeps the car's own file as its backup; a later one sets the earlier
 // mod's file aside until this install is whole. A car file that did not take writing when it
 // was checked is not replaced. The failing step's message, or empty.
 std::string ReplaceAssetFile(const GamePaths& paths, const char* name, bool writable,
-                             InstallChanges& changes)
+                             HeldFile& staged, InstallChanges& changes)
 {
     const std::string target = CarFilePath(paths, name);
     const std::string backup = BackupPathOf(target);
@@ -119,8 +131,8 @@ std::string ReplaceAssetFile(const GamePaths& paths, const char* name, bool writ
         return CannotCopy(paths, name);
     if (firstInstall && PathExists(backup))
         return CannotBackUpText(target, backup);
-    if (!PlaceFile(StagingPathOf(target), target, firstInstall ? backup : AsidePathOf(target),
-                   changes))
+    if (!PlaceFile(StagingPathOf(target), staged, target,
+                   firstInstall ? backup : AsidePathOf(target), changes))
         return CannotCopy(paths, name);
     return std::string();
 }
@@ -141,15 +153,15 @@ bool SaveUninstallBackup(const GamePaths& paths, const CarConfigRecord& backup,
 
 // The changing steps, each recorded as it is made. The failing step's message, or empty.
 std::string ApplyInstall(const GamePaths& paths, CheckedTargets& checked, const InstallPlan& plan,
-                         InstallChanges& changes)
+                         StagedCopies& staged, InstallChanges& changes)
 {
     // The saved record first: a backup of the car's files is then always beside the record
     // that belongs to the same install.
     if (plan.saveBackup && !SaveUninstallBackup(paths, plan.backup, changes))
         return "Failed to save data to file: " + paths.uninstallBackup;
     for (std::size_t i = 0; i < std::size(kAssetFiles); ++i) {
-        const std::string failure =
-                ReplaceAssetFile(paths, kAssetFiles[i], checked.carFileWritable[i], changes);
+        const std::string failure = ReplaceAssetFile(
+                paths, kAssetFiles[i], checked.carFileWritable[i], staged[i], changes);
         if (!failure.empty())
             return failure;
     }
@@ -202,11 +214,14 @@ bool InstallMod()
         Tell("Failed to save data to file: " + WorkRecordPathOf(paths.carFolder));
         return false;
     }
-    if (!StageModFiles(paths))
+    StagedCopies staged;
+    if (!StageModFiles(paths, staged))
         return false;
 
     InstallChanges changes;
-    const std::string failure = ApplyInstall(paths, checked, plan, changes);
+    const std::string failure = ApplyInstall(paths, checked, plan, staged, changes);
+    // What the install did not place is put right by name.
+    ReleaseStagedCopies(staged);
     if (!failure.empty()) {
         const std::string stuck = UndoInstall(checked.gameFile, plan, changes);
         ClearOwnLeftovers(paths);

@@ -13,15 +13,24 @@
 
 namespace {
 
-// True when the stream, open for writing and reading, holds exactly these bytes: a write is
-// trusted only once read back, since a full disk can go unreported until then.
-bool StreamHolds(std::FILE* file, const std::uint8_t* data, std::size_t size)
+// True when the file open for reading holds exactly these bytes: a write is trusted only once
+// read back, since a full disk can go unreported until then.
+bool HandleHolds(HANDLE file, const std::uint8_t* data, std::size_t size)
 {
     std::uint8_t read[kCarConfigRecordSize + 1];
-    if (size > kCarConfigRecordSize || std::fseek(file, 0, SEEK_SET) != 0)
-        return false;
-    const std::size_t got = std::fread(read, 1, sizeof read, file);
-    return got == size && std::memcmp(read, data, size) == 0;
+    DWORD got = 0;
+    return size <= kCarConfigRecordSize &&
+           SetFilePointer(file, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+           ReadFile(file, read, sizeof read, &got, nullptr) != FALSE && got == size &&
+           std::memcmp(read, data, size) == 0;
+}
+
+// Opens with the sharing that lets the file be read, written, renamed and removed by name while
+// the handle is held.
+HANDLE OpenShared(const std::string& path, DWORD access, DWORD disposition)
+{
+    return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // The path of the file or folder as the system finally reaches it, past every link; empty when
@@ -151,18 +160,20 @@ bool SaveRecordFile(const std::string& path, const std::uint8_t* data)
     if (data == nullptr)
         return false;
     const std::string staged = StagingPathOf(path);
-    std::FILE* file = std::fopen(staged.c_str(), "w+b");
-    if (file == nullptr)
+    HeldFile file;
+    file.handle = OpenShared(staged, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+    if (file.handle == INVALID_HANDLE_VALUE)
         return false;
-    const bool written = std::fwrite(data, 1, kCarConfigRecordSize, file) == kCarConfigRecordSize;
-    const bool flushed = FlushStream(file);
-    const bool held = written && flushed && StreamHolds(file, data, kCarConfigRecordSize);
-    bool saved = std::fclose(file) == 0 && held;
+    DWORD written = 0;
+    bool saved = WriteFile(file.handle, data, kCarConfigRecordSize, &written, nullptr) != FALSE &&
+                 written == kCarConfigRecordSize && FlushFileBuffers(file.handle) != FALSE &&
+                 HandleHolds(file.handle, data, kCarConfigRecordSize);
     if (saved) {
         // A read-only, hidden or system file left from before must not block the new one.
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        saved = MoveFileTo(staged, path, true) && FlushFile(path);
+        saved = MoveFileTo(staged, path, true) && FlushHeldFile(file);
     }
+    ReleaseFile(file);
     if (!saved)
         RemoveFile(staged);
     return saved;
@@ -179,28 +190,50 @@ bool MoveFileTo(const std::string& source, const std::string& target, bool repla
            FALSE;
 }
 
-bool FlushFile(const std::string& path, std::int64_t* length)
+HeldFile::~HeldFile() { ReleaseFile(*this); }
+
+bool FlushAndHoldFile(const std::string& path, HeldFile& held, std::int64_t* length)
 {
+    ReleaseFile(held);
     const DWORD attributes = GetFileAttributesA(path.c_str());
     const bool readOnly =
             attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
     // Only a handle that may write can flush.
     if (readOnly)
         SetFileAttributesA(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool flushed = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file) != FALSE;
-    LARGE_INTEGER size = {};
-    if (flushed && length != nullptr) {
-        flushed = GetFileSizeEx(file, &size) != FALSE;
-        *length = size.QuadPart;
-    }
-    if (file != INVALID_HANDLE_VALUE)
-        flushed = CloseHandle(file) != FALSE && flushed;
+    held.handle = OpenShared(path, GENERIC_WRITE, OPEN_EXISTING);
     if (readOnly)
         SetFileAttributesA(path.c_str(), attributes);
+    bool flushed = held.handle != INVALID_HANDLE_VALUE && FlushFileBuffers(held.handle) != FALSE;
+    LARGE_INTEGER size = {};
+    if (flushed && length != nullptr) {
+        flushed = GetFileSizeEx(held.handle, &size) != FALSE;
+        *length = size.QuadPart;
+    }
     return flushed;
+}
+
+bool FlushHeldFile(HeldFile& held)
+{
+    const bool flushed =
+            held.handle != INVALID_HANDLE_VALUE && FlushFileBuffers(held.handle) != FALSE;
+    return ReleaseFile(held) && flushed;
+}
+
+bool ReleaseFile(HeldFile& held)
+{
+    if (held.handle == INVALID_HANDLE_VALUE)
+        return true;
+    const bool closed = CloseHandle(held.handle) != FALSE;
+    held.handle = INVALID_HANDLE_VALUE;
+    return closed;
+}
+
+bool FlushFile(const std::string& path, std::int64_t* length)
+{
+    HeldFile held;
+    const bool flushed = FlushAndHoldFile(path, held, length);
+    return ReleaseFile(held) && flushed;
 }
 
 bool FlushStream(std::FILE* file)

@@ -37,9 +37,9 @@ StartRead ReadFileStart(std::uint8_t* buffer, const std::string& path, std::size
 std::int64_t RecordedFileLength(const std::string& path);
 
 // Writes exactly the 84 bytes of a record: to the staging path first, flushed to the disk and
-// read back through the same open, and only then under its own name, clearing a read-only attribute
-// of an earlier file there; the renamed file is flushed again, so that the new name is on the disk
-// too.
+// read back through the same open, and only then under its own name, clearing a read-only
+// attribute of an earlier file there; the renamed file is flushed again through that open, so
+// that the new name is on the disk too.
 bool SaveRecordFile(const std::string& path, const std::uint8_t* data);
 bool CopyFileTo(const std::string& source, const std::string& target, bool overwrite);
 // Renames a file; `replace` lets it take the place of an existing one.
@@ -49,6 +49,23 @@ bool MoveFileTo(const std::string& source, const std::string& target, bool repla
 // is flushed with the mark taken off for the moment. The same open gives the file's length, when
 // asked for it, as it stands on the disk.
 bool FlushFile(const std::string& path, std::int64_t* length = nullptr);
+// A file held open for writing, shared so that it can be renamed or removed meanwhile: the
+// handle that flushed it flushes it again once it has taken its final name, so that the name
+// reaches the disk without a second open. Closed when it goes out of use.
+struct HeldFile {
+    HeldFile() = default;
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    HANDLE handle = INVALID_HANDLE_VALUE;
+};
+// FlushFile through an open that stays in `held`, whatever the result.
+bool FlushAndHoldFile(const std::string& path, HeldFile& held, std::int64_t* length = nullptr);
+// Flushes the held file again, its bytes and the name it has now, and closes it.
+bool FlushHeldFile(HeldFile& held);
+// Closes the held file, if one is held; false when the close failed.
+bool ReleaseFile(HeldFile& held);
 // The same for a stream open for writing: its buffer first, then the system's.
 bool FlushStream(std::FILE* file);
 // Removes the file at the path, read-only or not; true when no file is left there.
