@@ -6,14 +6,13 @@ namespace {
 
 void ClearLeftoversOf(const std::string& path)
 {
-    RemoveFile(StagingPathOf(path));
-    const std::string aside = AsidePathOf(path);
-    if (!IsFile(aside))
-        return;
-    if (IsFile(path))
-        RemoveFile(aside);
-    else
-        MoveFileTo(aside, path, false);
+    const LeftoverSteps steps = LeftoverStepsOf(path, WindowsGameFolder());
+    if (steps.removeStaged)
+        RemoveFile(StagingPathOf(path));
+    if (steps.aside == AsideStep::Remove)
+        RemoveFile(AsidePathOf(path));
+    else if (steps.aside == AsideStep::PutBack)
+        MoveFileTo(AsidePathOf(path), path, false);
 }
 
 bool ReadStart(const std::string& path, std::size_t capacity, std::string& bytes)
@@ -66,8 +65,7 @@ void ClearLeftovers(const GamePaths& paths)
 
 void ClearOwnLeftovers(const GamePaths& paths)
 {
-    for (const char* name : kAssetFiles)
-        ClearLeftoversOf(CarFilePath(paths, name));
-    ClearLeftoversOf(paths.uninstallBackup);
+    for (const std::string& path : PathsWithLeftovers(paths))
+        ClearLeftoversOf(path);
     RemoveFile(WorkRecordPathOf(paths.carFolder));
 }

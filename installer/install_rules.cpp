@@ -131,6 +131,24 @@ std::string FindPlayersFile(const GamePaths& paths, bool hasConfig, const GameFo
     return std::string();
 }
 
+std::vector<std::string> PathsWithLeftovers(const GamePaths& paths)
+{
+    std::vector<std::string> withLeftovers;
+    for (const char* name : kAssetFiles)
+        withLeftovers.push_back(paths.carFolder + name);
+    withLeftovers.push_back(paths.uninstallBackup);
+    return withLeftovers;
+}
+
+LeftoverSteps LeftoverStepsOf(const std::string& path, const GameFolderQuery& query)
+{
+    LeftoverSteps steps;
+    steps.removeStaged = query.isFile(StagingPathOf(path));
+    if (query.isFile(AsidePathOf(path)))
+        steps.aside = query.isFile(path) ? AsideStep::Remove : AsideStep::PutBack;
+    return steps;
+}
+
 std::size_t BlocksHeldBy(const CarConfigRecord& saved)
 {
     return BlocksForSwitch(GetExtraSwitch(saved));

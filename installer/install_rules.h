@@ -69,6 +69,19 @@ std::string FindLink(const GamePaths& paths, const GameFolderQuery& query);
 // empty when there is none.
 std::string FindPlayersFile(const GamePaths& paths, bool hasConfig, const GameFolderQuery& query);
 
+// The files beside which an interrupted install may have left its own: the car's asset files
+// and the uninstall backup, in the order Install puts them right.
+std::vector<std::string> PathsWithLeftovers(const GamePaths& paths);
+// What Install does first with what an interrupted command left beside `path`, once the work
+// record says that those files are its own: the staged copy is removed, and a file set aside
+// goes back to its name when nothing took its place, else it is removed.
+enum class AsideStep { None, Remove, PutBack };
+struct LeftoverSteps {
+    bool removeStaged = false;
+    AsideStep aside = AsideStep::None;
+};
+LeftoverSteps LeftoverStepsOf(const std::string& path, const GameFolderQuery& query);
+
 // The blocks that a saved record holds. Files written now hold all three; a file from an
 // earlier version of the program, saved for a mod whose extraSwitch was -1, holds the base
 // block alone and says so by that switch.

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -148,6 +149,52 @@ TEST(InstallRules, TheWorkRecordCountsOnlyWhenItCanBeRead)
     GameFolderQuery unreadable = folder.Query();
     unreadable.readStart = [](const std::string&, std::size_t, std::string&) { return false; };
     EXPECT_FALSE(WorkRecordThere(kPaths, unreadable));
+}
+
+TEST(InstallRules, LeftoversAreRemovedOrPutBackAsTheFilesBesideThemSay)
+{
+    struct LeftoverCase {
+        const char* name;
+        std::vector<std::string> there; // beside the car folder's own files
+        std::string path;
+        bool removeStaged;
+        AsideStep aside;
+    };
+    const std::string saved = kPaths.uninstallBackup;
+    const LeftoverCase cases[] = {
+            {"nothing left", {}, kGeometry, false, AsideStep::None},
+            {"a staged copy", {kGeometry + ".NEW"}, kGeometry, true, AsideStep::None},
+            {"a file set aside beside the file that took its place",
+             {kTextures + ".OLD"},
+             kTextures,
+             false,
+             AsideStep::Remove},
+            {"a file set aside whose name is free",
+             {saved + ".OLD"},
+             saved,
+             false,
+             AsideStep::PutBack},
+            {"both beside a free name",
+             {saved + ".NEW", saved + ".OLD"},
+             saved,
+             true,
+             AsideStep::PutBack},
+            {"another file's leftovers",
+             {kTextures + ".NEW", kTextures + ".OLD"},
+             kGeometry,
+             false,
+             AsideStep::None},
+    };
+    for (const LeftoverCase& leftover : cases) {
+        SCOPED_TRACE(leftover.name);
+        MemoryFolder folder = CarFolder();
+        for (const std::string& path : leftover.there)
+            folder.files[path] = "left";
+        const LeftoverSteps steps = LeftoverStepsOf(leftover.path, folder.Query());
+        EXPECT_EQ(steps.removeStaged, leftover.removeStaged);
+        EXPECT_EQ(steps.aside, leftover.aside);
+    }
+    EXPECT_EQ(PathsWithLeftovers(kPaths), (std::vector<std::string>{kGeometry, kTextures, saved}));
 }
 
 } // namespace

@@ -165,18 +165,16 @@ void PrintRows(const std::string& label, const std::uint8_t* bytes, std::size_t 
 }
 
 // What an interrupted command left beside the file, which Install puts right first.
-void PlanLeftovers(const std::string& path)
+void PlanLeftovers(const std::string& path, const GameFolderQuery& query)
 {
-    const std::string staged = StagingPathOf(path);
-    const std::string aside = AsidePathOf(path);
-    if (IsPlainFile(staged))
-        PrintStep("remove", staged + " (left by an interrupted command)");
-    if (!IsPlainFile(aside))
-        return;
-    if (IsPlainFile(path))
-        PrintStep("remove", aside + " (left by an interrupted command)");
-    else
-        PrintStep("restore", aside + " to " + path + " (left by an interrupted command)");
+    const LeftoverSteps steps = LeftoverStepsOf(path, query);
+    if (steps.removeStaged)
+        PrintStep("remove", StagingPathOf(path) + " (left by an interrupted command)");
+    if (steps.aside == AsideStep::Remove)
+        PrintStep("remove", AsidePathOf(path) + " (left by an interrupted command)");
+    else if (steps.aside == AsideStep::PutBack)
+        PrintStep("restore",
+                  AsidePathOf(path) + " to " + path + " (left by an interrupted command)");
 }
 
 void PlanAssets(const PackageReading& package, const GameFiles& game)
@@ -196,11 +194,11 @@ void PlanAssets(const PackageReading& package, const GameFiles& game)
 // put right.
 bool LoadPendingSaved(const GameFiles& game, CarConfigRecord& saved)
 {
-    const std::string aside = AsidePathOf(game.uninstall);
-    const bool savedAside =
-            WorkRecordThere(game) && IsPlainFile(aside) && !IsPlainFile(game.uninstall);
+    const bool savedAside = WorkRecordThere(game) &&
+                            LeftoverStepsOf(game.uninstall, ToolGameFolder(game.carFolder)).aside ==
+                                    AsideStep::PutBack;
     return InstallPending(game.carFolder) &&
-           ReadSavedRecord(savedAside ? aside : game.uninstall, saved);
+           ReadSavedRecord(savedAside ? AsidePathOf(game.uninstall) : game.uninstall, saved);
 }
 
 void PlanUninstallBackup(const GameFiles& game, bool save, const CarConfigRecord& backup)
@@ -296,9 +294,8 @@ void DryRunInstall(const PackageReading& package, const std::string& gameFolder,
 
     PrintOut(gameFolder + ": Install would, changing nothing now:\n");
     if (WorkRecordThere(game)) {
-        for (const char* name : kAssetFiles)
-            PlanLeftovers(game.carFolder + name);
-        PlanLeftovers(game.uninstall);
+        for (const std::string& path : PathsWithLeftovers(FoundPaths(game)))
+            PlanLeftovers(path, ToolGameFolder(game.carFolder));
         PrintStep("remove", WorkRecordPathOf(game.carFolder) + " (left by an interrupted command)");
     }
     PlanAssets(package, game);
