@@ -34,9 +34,10 @@ __m128i MarkerLanes(const std::uint8_t* bytes, const __m128i& marker)
 }
 
 // False only when no aligned word of the block at `bytes` is the marker. The chunk is read
-// back from the cache just after fread wrote it, and that read is what the scan costs: four
-// ORs that each wait only for their own compares keep it at that speed, where a single chain
-// of ORs made every compare wait for the one before.
+// back from the cache just after fread wrote it, and that read is most of what the scan
+// costs. Four ORs, each waiting only for its own compares, keep the scan close to it; one
+// chain of ORs made each wait for the one before, worst in the release build (-Os), which
+// does not unroll the loop.
 bool BlockMayHoldMarker(const std::uint8_t* bytes, const __m128i& marker)
 {
     __m128i lanes0 = _mm_setzero_si128();
