@@ -1,12 +1,15 @@
 // The marker scan of the global memory file beside a plain read of the same file in the same
 // chunks, both from the page cache: what the scan itself costs over reading. The file holds
 // its only marker in its last word, so both read it whole. Bytes per second count file bytes.
+// A third row reads the same chunks and loads each once more without comparing anything: the
+// least that a scan of a chunk just read can cost.
 #include "gamedata/car_record_file.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -67,7 +70,45 @@ void BM_PlainChunkedRead(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
 }
 
+// Every byte of `bytes[0, size)` ORed together, eight at a time: a pass that only loads.
+std::uint64_t OrOfWords(const std::uint8_t* bytes, std::size_t size)
+{
+    std::uint64_t bits = 0;
+    for (std::size_t at = 0; at + 8 <= size; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + at, sizeof word);
+        bits |= word;
+    }
+    return bits;
+}
+
+void BM_ChunkedReadAndOnePass(benchmark::State& state)
+{
+    std::FILE* file = MakeGlobalMemoryFile();
+    if (file == nullptr) {
+        state.SkipWithError("cannot write the temporary file");
+        return;
+    }
+    std::vector<std::uint8_t> chunk(kScanChunk);
+    for (auto _ : state) {
+        std::rewind(file);
+        std::size_t total = 0;
+        std::uint64_t bits = 0;
+        std::size_t got;
+        while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
+            bits |= OrOfWords(chunk.data(), got);
+            total += got;
+        }
+        benchmark::DoNotOptimize(bits);
+        if (total != kFileSize)
+            state.SkipWithError("the read fell short");
+    }
+    std::fclose(file);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
+}
+
 } // namespace
 
 BENCHMARK(BM_ScanForMarker)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainChunkedRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChunkedReadAndOnePass)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,10 @@
 #include <vector>
 
 // x86 with SSE2 (little-endian, so a loaded word is the file's little-endian word).
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+// SETUP_SCAN_PORTABLE builds the word-by-word scan of processors without it, so that the host
+// tests that one too.
+#if !defined(SETUP_SCAN_PORTABLE) &&                                                               \
+        (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 #include <emmintrin.h>
 #define SCAN_WITH_SSE2 1
 #endif
@@ -19,36 +22,60 @@ std::size_t BlocksForSwitch(std::int32_t extraSwitch)
 
 namespace {
 
-// The words are compared in blocks of 32, so that a block without the marker costs a few
-// vector compares instead of 32 scalar ones; a block with one is then looked at word by word.
-constexpr std::size_t kScanBlock = 128;
-
-// False only when no aligned word of the block at `bytes` is the marker.
-bool BlockMayHoldMarker(const std::uint8_t* bytes)
-{
 #ifdef SCAN_WITH_SSE2
-    const __m128i marker = _mm_set1_epi32(static_cast<int>(ANCHOR_MARKER));
-    __m128i equal = _mm_setzero_si128();
-    for (std::size_t at = 0; at < kScanBlock; at += 16) {
-        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-        equal = _mm_or_si128(equal, _mm_cmpeq_epi32(words, marker));
-    }
-    return _mm_movemask_epi8(equal) != 0;
-#else
-    (void)bytes;
-    return true; // no vector compare here: every word is looked at one by one
-#endif
+// The words are compared in blocks of 128 (512 bytes), so that a block without the marker
+// costs 32 vector compares and one branch instead of 128 scalar compares and branches.
+constexpr std::size_t kScanBlock = 512;
+
+// All ones in the lane of each of the four words at `bytes` that is the marker.
+__m128i MarkerLanes(const std::uint8_t* bytes, const __m128i& marker)
+{
+    return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), marker);
 }
+
+// False only when no aligned word of the block at `bytes` is the marker. The chunk is read
+// back from the cache just after fread wrote it, and that read is most of what the scan
+// costs. Four ORs, each waiting only for its own compares, keep the scan close to it; one
+// chain of ORs made each wait for the one before, worst in the release build (-Os), which
+// does not unroll the loop.
+bool BlockMayHoldMarker(const std::uint8_t* bytes, const __m128i& marker)
+{
+    __m128i lanes0 = _mm_setzero_si128();
+    __m128i lanes1 = _mm_setzero_si128();
+    __m128i lanes2 = _mm_setzero_si128();
+    __m128i lanes3 = _mm_setzero_si128();
+    for (std::size_t at = 0; at < kScanBlock; at += 64) {
+        lanes0 = _mm_or_si128(lanes0, MarkerLanes(bytes + at, marker));
+        lanes1 = _mm_or_si128(lanes1, MarkerLanes(bytes + at + 16, marker));
+        lanes2 = _mm_or_si128(lanes2, MarkerLanes(bytes + at + 32, marker));
+        lanes3 = _mm_or_si128(lanes3, MarkerLanes(bytes + at + 48, marker));
+    }
+    const __m128i lanes = _mm_or_si128(_mm_or_si128(lanes0, lanes1), _mm_or_si128(lanes2, lanes3));
+    return _mm_movemask_epi8(lanes) != 0;
+}
+
+// The offset of the first block of `bytes[0, size)` that may hold the marker, or of the
+// words after the last whole block: where the word-by-word search starts.
+std::size_t SkipBlocksWithoutMarker(const std::uint8_t* bytes, std::size_t size)
+{
+    const __m128i marker = _mm_set1_epi32(static_cast<int>(ANCHOR_MARKER));
+    std::size_t at = 0;
+    while (at + kScanBlock <= size && !BlockMayHoldMarker(bytes + at, marker))
+        at += kScanBlock;
+    return at;
+}
+#else
+std::size_t SkipBlocksWithoutMarker(const std::uint8_t*, std::size_t)
+{
+    return 0; // no vector compare here: every word is looked at one by one
+}
+#endif
 
 } // namespace
 
 std::int64_t FindMarkerIn(const std::uint8_t* bytes, std::size_t size)
 {
-    std::size_t at = 0;
-    for (; at + kScanBlock <= size; at += kScanBlock)
-        if (BlockMayHoldMarker(bytes + at))
-            break;
-    for (; at + 4 <= size; at += 4)
+    for (std::size_t at = SkipBlocksWithoutMarker(bytes, size); at + 4 <= size; at += 4)
         if (ReadLe32(bytes + at) == ANCHOR_MARKER)
             return static_cast<std::int64_t>(at);
     return -1;

@@ -96,8 +96,9 @@ TEST(AnchorScan, AWordThatStraddlesTwoChunksStillCounts)
 
 TEST(AnchorScan, TheFirstAlignedMarkerWinsAtEveryBlockAndChunkEdge)
 {
-    // The scan compares 128-byte blocks at once and the rest of a chunk word by word; chunks of
-    // 128, 200 and 260 bytes put those edges in different places of the same files.
+    // The scan compares 512-byte blocks at once, 64 bytes a step, and the rest of a chunk word
+    // by word; chunks of 128 to 1100 bytes put those edges in different places of the same
+    // files.
     struct EdgeCase {
         const char* name;
         Bytes file;
@@ -112,9 +113,17 @@ TEST(AnchorScan, TheFirstAlignedMarkerWinsAtEveryBlockAndChunkEdge)
             {"after many blocks without", WithMarkers(1000, {900}), 904},
             {"the last aligned word, 3 bytes after it", WithMarkers(1003, {996}), 1000},
             {"in the 3 trailing bytes", WithMarkers(1003, {999}), -1},
+            {"the last word of the first 512 bytes", WithMarkers(2100, {508}), 512},
+            {"the first word after 512 bytes", WithMarkers(2100, {512}), 516},
+            {"the last word of the first 1024 bytes", WithMarkers(2100, {1020}), 1024},
+            {"unaligned across 512 bytes, aligned after 1536", WithMarkers(2100, {510, 1540}),
+             1544},
+            {"after the last whole 512 bytes", WithMarkers(2100, {2052}), 2056},
+            {"the last word before 2048, 3 bytes after 2048", WithMarkers(2051, {2044}), 2048},
     };
     for (const std::size_t chunk :
-         {std::size_t(128), std::size_t(200), std::size_t(260), kScanChunk}) {
+         {std::size_t(128), std::size_t(200), std::size_t(260), std::size_t(512), std::size_t(700),
+          std::size_t(1100), kScanChunk}) {
         for (const EdgeCase& edge : cases) {
             SCOPED_TRACE(std::string(edge.name) + ", chunks of " + std::to_string(chunk));
             TempFile file(edge.file);
