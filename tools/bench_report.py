@@ -322,7 +322,9 @@ def main():
           "command that reads and writes the same bytes; both are mostly process start.")
     print("- Marker scan: the program's scan (FindAnchorEnd) of a 256 MiB file in the page cache "
           "whose only marker is its last word, beside fread of the same file in the same 64 KiB "
-          "chunks, native, repetitions interleaved at random.")
+          "chunks, and beside the same reads with each chunk loaded once more and nothing "
+          "compared (BM_ChunkedReadAndOnePass: what a second pass over a chunk costs by "
+          "itself), native, repetitions interleaved at random.")
     print("- Decoder: milliseconds to decode 4 MiB, each repetition (Google Benchmark's real "
           "time); the n-th repetitions of JDLZ and its bound make a pair.")
     print("- File trace: opens of data (read, write) of regular files between the folder "
