@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "config/car_config_record.h"
+#include "common/car_config_record.h"
 #include "config/config_payload.h"
 
 // Reading a configuration file (".drovan") into a car's record, and the words for each way it

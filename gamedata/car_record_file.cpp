@@ -9,8 +9,8 @@
 #endif
 
 #include "catalogue/car_catalogue.h"
-#include "config/little_endian.h"
-#include "package/file_offset.h"
+#include "common/file_offset.h"
+#include "common/little_endian.h"
 
 std::size_t BlocksForSwitch(std::int32_t extraSwitch)
 {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "config/car_config_record.h"
+#include "common/car_config_record.h"
 
 // How a car's record lies in the game's global memory file. No Windows API here: the
 // installer and the mod author's tool locate and copy records with the same code.

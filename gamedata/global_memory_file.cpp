@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "package/file_access.h"
+#include "common/file_access.h"
 #include "package/file_helpers.h"
 #include "package/message_box.h"
 #include "package/mod_state.h"

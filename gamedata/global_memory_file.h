@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "config/car_config_record.h"
+#include "common/car_config_record.h"
 #include "gamedata/car_record_file.h"
 
 // The mod car's record in the game's global memory file (`globalMemoryFilePath`), located

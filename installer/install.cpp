@@ -8,8 +8,8 @@
 #include "package/executable_folder.h"
 #include "package/file_helpers.h"
 #include "package/message_box.h"
-#include "package/mod_package.h"
 #include "package/mod_state.h"
+#include "startup/mod_package.h"
 
 namespace {
 

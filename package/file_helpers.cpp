@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "config/car_config_record.h"
-#include "package/file_offset.h"
+#include "common/car_config_record.h"
+#include "common/file_offset.h"
 #include "package/message_box.h"
 #include "package/mod_state.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "package/file_access.h"
+#include "common/file_access.h"
 
 static_assert(kLongestPath == MAX_PATH - 1, "the longest path is the platform's");
 

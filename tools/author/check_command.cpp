@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "catalogue/car_catalogue.h"
+#include "common/file_access.h"
 #include "config/config_reader.h"
 #include "gamedata/car_record_file.h"
 #include "installer/install_rules.h"
-#include "package/file_access.h"
 #include "package/profile_reader.h"
 #include "tools/author/commands.h"
 #include "tools/author/console.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "config/car_config_record.h"
+#include "common/car_config_record.h"
 #include "gamedata/car_record_file.h"
 #include "package/mod_info.h"
 #include "tools/author/report.h"

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/file_access.h"
 #include "gamedata/car_record_file.h"
 #include "installer/install_rules.h"
-#include "package/file_access.h"
 #include "tools/author/console.h"
 #include "tools/author/record_view.h"
 #include "tools/author/tool_files.h"

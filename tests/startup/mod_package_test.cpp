@@ -1,4 +1,4 @@
-#include "package/mod_package.h"
+#include "startup/mod_package.h"
 
 #include "package/executable_folder.h"
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "package/mod_state.h"
-#include "tests/package/start_up.h"
+#include "tests/startup/start_up.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/scratch.h"
 

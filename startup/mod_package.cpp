@@ -1,4 +1,4 @@
-#include "package/mod_package.h"
+#include "startup/mod_package.h"
 
 #include <vector>
 
