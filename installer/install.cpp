@@ -7,6 +7,7 @@
 #include "installer/uninstall_backup.h"
 #include "package/executable_folder.h"
 #include "package/file_helpers.h"
+#include "package/folder_dialog.h"
 #include "package/message_box.h"
 #include "package/mod_state.h"
 #include "startup/mod_package.h"

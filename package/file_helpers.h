@@ -43,7 +43,3 @@ bool FlushFile(const std::string& path);
 bool FlushStream(std::FILE* file);
 // Removes the file at the path, read-only or not; true when no file is left there.
 bool RemoveFile(const std::string& path);
-
-// The chosen folder followed by "\", or empty when the dialog was cancelled or the folder
-// cannot be used (then the user has been told why).
-std::string BrowseForGameFolder(HWND owner, const std::string& title, UINT flags);

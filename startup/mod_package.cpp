@@ -7,9 +7,7 @@
 #include "package/file_helpers.h"
 #include "package/message_box.h"
 #include "package/mod_state.h"
-
-std::string ProfilePath;
-std::string ProfileSection;
+#include "package/profile_file.h"
 
 namespace {
 
@@ -54,17 +52,4 @@ bool CheckModPackage()
         if (!RequireFile(modState.modFolder + name))
             return false;
     return true;
-}
-
-void SetProfileFile(const std::string& relativePath)
-{
-    ProfilePath = GetExecutableFolder() + relativePath;
-}
-
-std::string ReadProfileString(const std::string& key, const std::string& defaultValue)
-{
-    char value[256] = {};
-    GetPrivateProfileStringA(ProfileSection.c_str(), key.c_str(), defaultValue.c_str(), value,
-                             sizeof value, ProfilePath.c_str());
-    return value;
 }

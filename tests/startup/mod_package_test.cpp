@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "package/mod_state.h"
+#include "package/profile_file.h"
 #include "tests/startup/start_up.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/scratch.h"
