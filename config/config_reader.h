@@ -10,6 +10,9 @@
 // can fail. No Windows API here: setup.exe shows these words in its message boxes, the mod
 // author's tool prints them.
 
+// What a configuration file's name ends in; MOD.INI's settings value names it without.
+constexpr char kConfigFileExtension[] = ".drovan";
+
 struct ConfigReading {
     ConfigFault fault = ConfigFault::None;
     std::uint32_t version = 0; // as the header gives it, once the magic has matched

@@ -154,3 +154,13 @@ bool WriteRecordBlocks(std::FILE* file, const RecordPlace& place, const CarConfi
     }
     return std::fflush(file) == 0;
 }
+
+bool ReadRecordFile(const std::string& path, const char* mode, const RecordPlace& place,
+                    CarConfigRecord& record, std::size_t blocks)
+{
+    std::FILE* file = std::fopen(path.c_str(), mode);
+    if (file == nullptr)
+        return false;
+    const bool complete = ReadRecordBlocks(file, place, record, blocks);
+    return std::fclose(file) == 0 && complete;
+}

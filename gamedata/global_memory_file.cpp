@@ -10,11 +10,6 @@
 
 namespace {
 
-void TellOwner(const std::string& text, const std::string& caption = "")
-{
-    ShowMessage(modState.ownerWindow, text, caption);
-}
-
 // The messages for a record that cannot be used, in the order in which it is looked for.
 bool ReportSearch(RecordSearch search)
 {
@@ -28,11 +23,11 @@ bool ReportSearch(RecordSearch search)
         ShowMessage(nullptr, text, "");
         return false;
     case RecordSearch::NoMarker:
-        TellOwner(text, "Error");
+        Tell(text, "Error");
         return false;
     case RecordSearch::UnknownCar:
     case RecordSearch::PastEnd:
-        TellOwner(text);
+        Tell(text);
         return false;
     }
     return false;
@@ -53,17 +48,14 @@ bool CheckCarRecord(RecordPlace& place)
     }
     if (!ReportSearch(SearchRecordFile(path, modState.info.car_folder, place)))
         return false;
-    TellOwner(CannotUpdateText(path));
+    Tell(CannotUpdateText(path));
     return false;
 }
 
 bool ReadCarRecord(const RecordPlace& place, CarConfigRecord& record, std::size_t blocks)
 {
-    std::FILE* file = std::fopen(modState.globalMemoryFilePath.c_str(), "r+b");
-    if (file == nullptr)
-        return false;
-    const bool complete = ReadRecordBlocks(file, place, record, blocks);
-    return std::fclose(file) == 0 && complete;
+    // Opened for update, as WriteCarRecord opens it: a file that takes no writing fails both.
+    return ReadRecordFile(modState.globalMemoryFilePath, "r+b", place, record, blocks);
 }
 
 bool WriteCarRecord(const RecordPlace& place, const CarConfigRecord& record, std::size_t blocks)

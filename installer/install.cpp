@@ -37,8 +37,6 @@ struct InstallPlan {
     std::size_t blocks = 0;      // of `record`; 0: the game's record stays as it is
 };
 
-void Tell(const std::string& text) { ShowMessage(modState.ownerWindow, text, ""); }
-
 std::string ModFilePath(const char* name) { return modState.modFolder + name; }
 
 std::string CannotCopy(const char* name)
@@ -269,7 +267,7 @@ void DeriveGamePaths()
     const GamePaths paths = GamePathsFor(modState.gameFolder, modState.info.car_folder, '\\');
     modState.globalMemoryFilePath = paths.globalMemoryFile;
     modState.carFolderPath = paths.carFolder;
-    modState.modFolder = GetExecutableFolder() + "MOD\\";
+    modState.modFolder = GetModFolder();
     modState.uninstallBackupPath = paths.uninstallBackup;
 }
 

@@ -10,8 +10,6 @@
 
 namespace {
 
-void Tell(const std::string& text) { ShowMessage(modState.ownerWindow, text, ""); }
-
 // Puts the car's saved record back into the game file, once the uninstall backup is found
 // whole. A mod with a configuration reports a missing or short backup, and the asset files are
 // still restored; one without configuration writes a whole saved record back too, since a mod

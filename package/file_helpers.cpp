@@ -46,7 +46,7 @@ bool RequireFile(const std::string& path)
 {
     if (CanOpenFile(path))
         return true;
-    ShowMessage(modState.ownerWindow, CannotOpenText(path), "");
+    Tell(CannotOpenText(path));
     return false;
 }
 

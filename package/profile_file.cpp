@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "package/executable_folder.h"
+#include "package/mod_info.h"
 
 std::string ProfilePath;
 std::string ProfileSection;
@@ -14,7 +15,7 @@ void SetProfileFile(const std::string& relativePath)
 
 std::string ReadProfileString(const std::string& key, const std::string& defaultValue)
 {
-    char value[256] = {};
+    char value[kModInfoValueSize] = {};
     GetPrivateProfileStringA(ProfileSection.c_str(), key.c_str(), defaultValue.c_str(), value,
                              sizeof value, ProfilePath.c_str());
     return value;

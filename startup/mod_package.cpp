@@ -12,12 +12,12 @@
 namespace {
 
 // Shows the first fault of the values, if any.
-bool ValidateModInfo(HWND owner, const ModInfo& info)
+bool ValidateModInfo(const ModInfo& info)
 {
     const std::vector<ModInfoFault> faults = FindModInfoFaults(info);
     if (faults.empty())
         return true;
-    ShowMessage(owner, faults.front().text, faults.front().caption);
+    Tell(faults.front().text, faults.front().caption);
     return false;
 }
 
@@ -26,15 +26,15 @@ bool ValidateModInfo(HWND owner, const ModInfo& info)
 bool LoadModPackage(HWND mainWindow, HWND summaryBox)
 {
     modState.ownerWindow = mainWindow;
-    modState.modFolder = GetExecutableFolder() + "MOD\\";
+    modState.modFolder = GetModFolder();
     if (!CheckModPackage())
         return false;
 
-    SetProfileFile("mod\\mod.ini");
+    SetProfileFile(std::string(kModFolderName) + "\\mod.ini");
     ProfileSection = kInfoSection;
     ModInfo& info = modState.info;
     info = ReadModInfo(ReadProfileString);
-    if (!ValidateModInfo(mainWindow, info))
+    if (!ValidateModInfo(info))
         return false;
 
     modState.hasConfig = !info.settings.empty();

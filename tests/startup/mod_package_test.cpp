@@ -172,7 +172,7 @@ TEST(LoadModPackage, ReadsTheFourValuesOfSectionInfo)
     EXPECT_EQ(modState.info.author, "Kim Lee");
     EXPECT_EQ(modState.info.settings, "");
     EXPECT_FALSE(modState.hasConfig);
-    EXPECT_EQ(ProfilePath, TestProgramFolder() + "mod\\mod.ini");
+    EXPECT_EQ(ProfilePath, TestProgramFolder() + "MOD\\mod.ini");
     EXPECT_EQ(ProfileSection, "info");
     EXPECT_TRUE(dialogs.Seen().empty());
 }

@@ -174,7 +174,7 @@ int RunExtract(const Arguments& given)
         return Fail(path, RecordSearchText(search, FromSystemCodePage(car), path));
 
     CarConfigRecord record = {};
-    if (!ReadGameRecord(path, place, record))
+    if (!ReadRecordFile(path, "rb", place, record, kAllRecordBlocks))
         return Fail(path, "cannot read the record of car " + FromSystemCodePage(car));
     const bool pending = InstallPending(carFolder);
     if (original && !pending)
