@@ -183,4 +183,53 @@ TEST(RecordBlocks, CopyTheBlocksAskedForAndNothingElse)
     }
 }
 
+// A file of the test's own, named, holding `bytes`.
+std::string NamedFile(const std::string& name, const Bytes& bytes)
+{
+    const std::string path = ::testing::TempDir() + name;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(file, nullptr);
+    if (file != nullptr) {
+        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        EXPECT_EQ(std::fclose(file), 0);
+    }
+    return path;
+}
+
+TEST(RecordFile, ReadsTheBlocksFromTheFileAtAPathOrFails)
+{
+    // CAMARON's record in a file with the marker at 0: its blocks at 3168, 3448 and 3462.
+    const Bytes game = WithMarkers(5000, {0});
+    RecordPlace place;
+    place.position = 3152;
+    place.fileLength = 5000;
+    struct FileCase {
+        const char* name;
+        std::string path;
+        bool read;
+    };
+    const FileCase cases[] = {
+            {"the whole file", NamedFile("record-file-whole.bin", game), true},
+            {"cut one byte into the last block",
+             NamedFile("record-file-cut.bin", Bytes(game.begin(), game.begin() + 3467)), false},
+            {"no file", ::testing::TempDir() + "record-file-missing.bin", false},
+    };
+    for (const FileCase& file : cases) {
+        for (const char* mode : {"rb", "r+b"}) {
+            SCOPED_TRACE(std::string(file.name) + ", " + mode);
+            CarConfigRecord record;
+            std::memset(RecordBytes(record), 0xEE, kCarConfigRecordSize);
+            EXPECT_EQ(ReadRecordFile(file.path, mode, place, record, kAllRecordBlocks), file.read);
+            if (!file.read)
+                continue;
+            Bytes expected(kCarConfigRecordSize, 0xEE);
+            std::memcpy(&expected[0], &game[3168], 64);
+            std::memcpy(&expected[64], &game[3448], 6);
+            std::memcpy(&expected[70], &game[3462], 6);
+            EXPECT_EQ(Bytes(RecordBytes(record), RecordBytes(record) + kCarConfigRecordSize),
+                      expected);
+        }
+    }
+}
+
 } // namespace
