@@ -29,11 +29,10 @@ constexpr WindowArea kCoveredAreas[] = {
         {"the summary box", kSummaryPlace.x, kSummaryPlace.y, kClientWidth - 1, kClientHeight - 1},
 };
 
-// The summary box: an edit control from y 250, 520 wide and 70 high, so the client area cuts
-// it to 35 pixels. Its font is Courier New of height 15, whose advance is 8 pixels (0.6 of its
-// em, 15 * 2048 / 2320 pixels); the box wraps its lines in 512 pixels (4 pixels of margin on
-// each side, measured under Wine), which is 64 characters. Two lines of 15 pixels show whole;
-// a third shows its top 5 pixels.
+// The summary box: an edit control at kSummaryPlace, which the client area cuts to 35 pixels. Its
+// font is Courier New of height 15, whose advance is 8 pixels (0.6 of its em, 15 * 2048 / 2320
+// pixels); the box wraps its lines in 512 pixels (4 pixels of margin on each side, measured under
+// Wine), which is 64 characters. Two lines of 15 pixels show whole; a third shows its top 5 pixels.
 constexpr std::size_t kSummaryCharsPerLine = 64;
 constexpr std::size_t kSummaryLinesShown = 2;
 
