@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/drawing.h"
+#include "common/window_layout.h"
 #include "installer/install.h"
 #include "installer/restore.h"
 #include "package/executable_folder.h"
@@ -12,8 +13,6 @@ namespace {
 
 constexpr char kClassName[] = "TarvexBV";
 constexpr char kTitle[] = "Tarvex:Drovan Car Setup v3.0 by kelvrin";
-constexpr int kWindowWidth = 520;
-constexpr int kWindowHeight = 310;
 
 constexpr char kAboutText[] = "Tarvex:Drovan Car Setup\r\n"
                               "author: kelvrin\r\n"
@@ -27,17 +26,17 @@ struct ControlLayout {
     const char* className;
     const char* text;
     int id;
-    int x, y, width, height;
+    ControlPlace place;
     DWORD style;
 };
 
 // In creation order, which is also the controls' order among the window's children.
 constexpr ControlLayout kControls[] = {
-        {"BUTTON", "Readme", ID_README, 370, 5, 140, 30, kButtonStyle},
-        {"BUTTON", "About", ID_ABOUT, 370, 40, 140, 30, kButtonStyle},
-        {"BUTTON", "Install", ID_INSTALL, 5, 5, 140, 30, kButtonStyle},
-        {"BUTTON", "Restore original", ID_RESTORE, 5, 40, 140, 30, kButtonStyle},
-        {"EDIT", "", ID_SUMMARY, 0, 250, 520, 70, kSummaryStyle},
+        {"BUTTON", "Readme", ID_README, kReadmePlace, kButtonStyle},
+        {"BUTTON", "About", ID_ABOUT, kAboutPlace, kButtonStyle},
+        {"BUTTON", "Install", ID_INSTALL, kInstallPlace, kButtonStyle},
+        {"BUTTON", "Restore original", ID_RESTORE, kRestorePlace, kButtonStyle},
+        {"EDIT", "", ID_SUMMARY, kSummaryPlace, kSummaryStyle},
 };
 
 HFONT MakeButtonFont()
@@ -54,8 +53,8 @@ HBITMAP LoadPreviewBitmap()
 LRESULT OnCreate(HWND window)
 {
     for (const ControlLayout& control : kControls)
-        CreateWindowExA(0, control.className, control.text, control.style, control.x, control.y,
-                        control.width, control.height, window,
+        CreateWindowExA(0, control.className, control.text, control.style, control.place.x,
+                        control.place.y, control.place.width, control.place.height, window,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), nullptr,
                         nullptr);
     SendMessageA(GetDlgItem(window, ID_SUMMARY), WM_SETFONT,
@@ -72,7 +71,7 @@ LRESULT OnClose(HWND window)
 void OpenReadme(HWND window)
 {
     const std::string folder = GetExecutableFolder();
-    const std::string readme = folder + "mod\\readme.txt";
+    const std::string readme = GetModFolder() + "readme.txt";
     ShellExecuteA(window, "open", readme.c_str(), nullptr, folder.c_str(), SW_SHOWNORMAL);
 }
 
@@ -100,7 +99,7 @@ LRESULT OnCommand(HWND window, int id)
 } // namespace
 
 // Made in this order before the entry point: the picture's path first, then the picture.
-std::string PreviewPath = GetExecutableFolder() + "mod\\view.bmp";
+std::string PreviewPath = GetModFolder() + "view.bmp";
 HBITMAP PreviewBitmap = LoadPreviewBitmap();
 HFONT ButtonFont = MakeButtonFont();
 

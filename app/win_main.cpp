@@ -1,6 +1,6 @@
 #include "app/main_window.h"
 
-#include "package/mod_package.h"
+#include "startup/mod_package.h"
 
 #include <commctrl.h>
 #include <objbase.h>

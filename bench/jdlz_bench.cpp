@@ -2,8 +2,8 @@
 // next to lz4's safe decoder on an lz4 compression of the very same data: the first ratio is
 // the decoder's cost over the machine's plain copy, the second its place among tuned LZ77
 // decoders. Bytes per second count output bytes.
+#include "config/drovan_writer.h"
 #include "config/jdlz.h"
-#include "tools/drovan_writer.h"
 
 #include <benchmark/benchmark.h>
 #include <lz4.h>

@@ -4,7 +4,7 @@
 # layer may include files of its own layer and of the layers below it, never of one above. A
 # file belongs to the layer of the library whose sources list it, headers included.
 set(SETUP_LAYERS
-    "core:catalogue,jdlz,car_record,mod_info,install_rules"
+    "core:common,car_catalogue,config_format,game_record,mod_ini,install_rules"
     "base:setup_base"
     "readers:setup_readers"
     "commands:setup_commands"

@@ -8,11 +8,11 @@
 
 bool ReadCarConfigFile(CarConfigRecord& record)
 {
-    const std::string fileName = modState.info.settings + ".drovan";
+    const std::string fileName = modState.info.settings + kConfigFileExtension;
     const std::string path = modState.modFolder + fileName;
     const ConfigReading reading = ReadConfigFile(path, record);
     if (reading.fault == ConfigFault::None)
         return true;
-    ShowMessage(modState.ownerWindow, ConfigFaultText(reading, fileName, path), "");
+    Tell(ConfigFaultText(reading, fileName, path));
     return false;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/car_config_record.h"
+#include "common/car_config_record.h"
 
 // Decodes the mod's configuration file, modFolder + settings + ".drovan", into `record`.
 // False after a message box has said why.

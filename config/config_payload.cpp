@@ -1,6 +1,6 @@
 #include "config/config_payload.h"
 
-#include "config/little_endian.h"
+#include "common/little_endian.h"
 #include "config/payload_shift.h"
 
 bool HasConfigMagic(const std::uint8_t* fileHeader)

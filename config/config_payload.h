@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/car_config_record.h"
+#include "common/car_config_record.h"
 #include "config/jdlz.h"
 
 #include <cstddef>

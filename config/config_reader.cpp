@@ -4,9 +4,9 @@
 #include <memory>
 #include <new>
 
+#include "common/file_access.h"
+#include "common/file_offset.h"
 #include "config/config_payload.h"
-#include "package/file_access.h"
-#include "package/file_offset.h"
 
 namespace {
 

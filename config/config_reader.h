@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <string>
 
-#include "config/car_config_record.h"
+#include "common/car_config_record.h"
 #include "config/config_payload.h"
 
 // Reading a configuration file (".drovan") into a car's record, and the words for each way it
 // can fail. No Windows API here: setup.exe shows these words in its message boxes, the mod
 // author's tool prints them.
+
+// What a configuration file's name ends in; MOD.INI's settings value names it without.
+constexpr char kConfigFileExtension[] = ".drovan";
 
 struct ConfigReading {
     ConfigFault fault = ConfigFault::None;

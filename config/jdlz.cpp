@@ -1,6 +1,6 @@
 #include "config/jdlz.h"
 
-#include "config/little_endian.h"
+#include "common/little_endian.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -12,8 +12,8 @@
 #endif
 
 #include "catalogue/car_catalogue.h"
-#include "config/little_endian.h"
-#include "package/file_offset.h"
+#include "common/file_offset.h"
+#include "common/little_endian.h"
 
 std::size_t BlocksForSwitch(std::int32_t extraSwitch)
 {
@@ -180,4 +180,14 @@ bool WriteRecordBlocks(std::FILE* file, const RecordPlace& place, const CarConfi
             return false;
     }
     return std::fflush(file) == 0;
+}
+
+bool ReadRecordFile(const std::string& path, const char* mode, const RecordPlace& place,
+                    CarConfigRecord& record, std::size_t blocks)
+{
+    std::FILE* file = std::fopen(path.c_str(), mode);
+    if (file == nullptr)
+        return false;
+    const bool complete = ReadRecordBlocks(file, place, record, blocks);
+    return std::fclose(file) == 0 && complete;
 }

@@ -3,9 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
-#include "config/car_config_record.h"
+#include "common/car_config_record.h"
 
 // How a car's record lies in the game's global memory file. No Windows API here: the
 // installer and the mod author's tool locate and copy records with the same code.
@@ -21,11 +22,21 @@ struct RecordBlock {
     std::size_t length;
 };
 constexpr RecordBlock kRecordBlocks[] = {{16, 0, 64}, {296, 64, 6}, {310, 70, 6}};
-constexpr std::size_t kAllRecordBlocks = 3;
+constexpr std::size_t kAllRecordBlocks = std::size(kRecordBlocks);
 constexpr std::size_t kBaseBlockOnly = 1;
 
-// How far past the record position a file that holds the whole record reaches.
-constexpr std::int64_t kRecordExtent = 316;
+// How far past the record position a file that holds the whole record reaches: the end of
+// the block that reaches furthest.
+constexpr std::int64_t FurthestBlockEnd()
+{
+    std::int64_t furthest = 0;
+    for (const RecordBlock& block : kRecordBlocks) {
+        const std::int64_t end = block.gameOffset + static_cast<std::int64_t>(block.length);
+        furthest = end > furthest ? end : furthest;
+    }
+    return furthest;
+}
+constexpr std::int64_t kRecordExtent = FurthestBlockEnd();
 
 // The blocks that a record's extraSwitch selects: the base block alone for -1, else all.
 std::size_t BlocksForSwitch(std::int32_t extraSwitch);
@@ -71,3 +82,8 @@ bool ReadRecordBlocks(std::FILE* file, const RecordPlace& place, CarConfigRecord
                       std::size_t blocks);
 bool WriteRecordBlocks(std::FILE* file, const RecordPlace& place, const CarConfigRecord& record,
                        std::size_t blocks);
+
+// ReadRecordBlocks on the file at `path`, opened with the C library's `mode` for this one read
+// and closed again; false when it does not open, the read fails or the close does.
+bool ReadRecordFile(const std::string& path, const char* mode, const RecordPlace& place,
+                    CarConfigRecord& record, std::size_t blocks);

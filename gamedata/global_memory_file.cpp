@@ -2,16 +2,12 @@
 
 #include <utility>
 
+#include "common/file_access.h"
 #include "package/file_helpers.h"
 #include "package/message_box.h"
 #include "package/mod_state.h"
 
 namespace {
-
-void TellOwner(const std::string& text, const std::string& caption = "")
-{
-    ShowMessage(modState.ownerWindow, text, caption);
-}
 
 // The messages for a record that cannot be used, in the order in which it is looked for.
 bool ReportSearch(RecordSearch search, const std::string& path)
@@ -25,11 +21,11 @@ bool ReportSearch(RecordSearch search, const std::string& path)
         ShowMessage(nullptr, text, "");
         return false;
     case RecordSearch::NoMarker:
-        TellOwner(text, "Error");
+        Tell(text, "Error");
         return false;
     case RecordSearch::UnknownCar:
     case RecordSearch::PastEnd:
-        TellOwner(text);
+        Tell(text);
         return false;
     }
     return false;
@@ -89,7 +85,7 @@ bool CheckCarRecord(GameFile& file, RecordPlace& place)
     // Nothing is held while the user reads why.
     CloseGameFile(file);
     if (ReportSearch(search, file.path))
-        TellOwner(CannotUpdateText(file.path));
+        Tell(CannotUpdateText(file.path));
     return false;
 }
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "config/car_config_record.h"
+#include "common/car_config_record.h"
 #include "gamedata/car_record_file.h"
 
 // The mod car's record in the game's global memory file, located once per command.

@@ -3,13 +3,12 @@
 #include "installer/car_folder.h"
 #include "package/executable_folder.h"
 #include "package/file_helpers.h"
+#include "package/folder_dialog.h"
 #include "package/message_box.h"
-#include "package/mod_package.h"
 #include "package/mod_state.h"
+#include "startup/mod_package.h"
 
 namespace {
-
-void Tell(const std::string& text) { ShowMessage(modState.ownerWindow, text, ""); }
 
 // Without a name, `car_folder` would make the CARS folder itself the car's folder.
 bool CheckCarFolderNamed()
@@ -91,7 +90,7 @@ GamePaths DeriveGamePaths()
     const GamePaths paths = GamePathsFor(modState.gameFolder, modState.info.car_folder, '\\');
     modState.globalMemoryFilePath = paths.globalMemoryFile;
     modState.carFolderPath = paths.carFolder;
-    modState.modFolder = GetExecutableFolder() + "MOD\\";
+    modState.modFolder = GetModFolder();
     modState.uninstallBackupPath = paths.uninstallBackup;
     return paths;
 }

@@ -35,8 +35,6 @@ struct InstallPlan {
     std::size_t blocks = 0;      // of `record`; 0: the game's record stays as it is
 };
 
-void Tell(const std::string& text) { ShowMessage(modState.ownerWindow, text, ""); }
-
 std::string ModFilePath(const char* name) { return modState.modFolder + name; }
 
 std::string CannotCopy(const GamePaths& paths, const char* name)

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "config/little_endian.h"
+#include "common/file_access.h"
+#include "common/little_endian.h"
 #include "gamedata/car_record_file.h"
-#include "package/file_access.h"
 
 namespace {
 

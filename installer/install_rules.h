@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "config/car_config_record.h"
+#include "common/car_config_record.h"
 
 // What Install and Restore original know that needs no Windows API: the game folder's files
 // they work on, the record that the uninstall backup file keeps, and Install's words for what

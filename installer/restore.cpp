@@ -1,17 +1,15 @@
 #include "installer/restore.h"
 
+#include "common/file_access.h"
 #include "gamedata/global_memory_file.h"
 #include "installer/car_folder.h"
 #include "installer/game_folder.h"
 #include "installer/uninstall_backup.h"
-#include "package/file_access.h"
 #include "package/file_helpers.h"
 #include "package/message_box.h"
 #include "package/mod_state.h"
 
 namespace {
-
-void Tell(const std::string& text) { ShowMessage(modState.ownerWindow, text, ""); }
 
 // Puts the car's saved record back into the game file, once the uninstall backup is found
 // whole. A mod with a configuration reports a missing or short backup, and the asset files are

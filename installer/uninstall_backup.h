@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "config/car_config_record.h"
+#include "common/car_config_record.h"
 #include "installer/install_rules.h"
 
 // The uninstall backup file "CARSETUP_UNINSTALL": the car's record from before the first

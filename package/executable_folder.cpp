@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "package/mod_info.h"
+
 std::string GetExecutableFolder()
 {
     // Grow the buffer until the whole name fits: a folder cut short would point elsewhere.
@@ -23,3 +25,5 @@ std::string GetExecutableFolder()
         folder.resize(slash);
     return folder + "\\";
 }
+
+std::string GetModFolder() { return GetExecutableFolder() + kModFolderName + "\\"; }

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "package/file_access.h"
+#include "common/file_access.h"
 
 static_assert(kLongestPath == MAX_PATH - 1, "the longest path is the platform's");
 
@@ -70,7 +70,3 @@ bool ReleaseFile(HeldFile& held);
 bool FlushStream(std::FILE* file);
 // Removes the file at the path, read-only or not; true when no file is left there.
 bool RemoveFile(const std::string& path);
-
-// The chosen folder followed by "\", or empty when the dialog was cancelled or the folder
-// cannot be used (then the user has been told why).
-std::string BrowseForGameFolder(HWND owner, const std::string& title, UINT flags);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ struct ModInfo {
     std::string settings;
 };
 
+// The mod package's folder, beside setup.exe.
+constexpr char kModFolderName[] = "MOD";
+
 // The files that a package must hold, in the order in which start-up checks them.
 constexpr const char* kPackageFiles[] = {"MOD.INI", "README.TXT", "VIEW.BMP", "GEOMETRY.BIN",
                                          "TEXTURES.BIN"};
@@ -24,6 +28,9 @@ constexpr char kDefaultSettings[] = "settings";
 
 // The section of MOD.INI that holds the values.
 constexpr char kInfoSection[] = "info";
+
+// The buffer that start-up reads each value into: a longer value is cut to one character less.
+constexpr std::size_t kModInfoValueSize = 256;
 
 // Its keys, in the order in which start-up reads them.
 constexpr const char* kModInfoKeys[] = {"car_folder", "target_car_name", "author", "settings"};

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "config/car_config_record.h"
+#include "common/car_config_record.h"
 #include "package/mod_info.h"
 
 // What start-up, install and restore share. Every folder path ends with "\".

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "package/code_page_1252.h"
+#include "common/code_page_1252.h"
 
 namespace {
 

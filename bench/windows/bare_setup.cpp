@@ -13,8 +13,8 @@
 // scan itself.
 #include "bench/windows/bench_programs.h"
 #include "catalogue/car_catalogue.h"
-#include "config/car_config_record.h"
-#include "config/little_endian.h"
+#include "common/car_config_record.h"
+#include "common/little_endian.h"
 #include "gamedata/car_record_file.h"
 #include "installer/install_rules.h"
 

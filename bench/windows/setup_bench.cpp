@@ -15,7 +15,7 @@
 //   setup_bench.exe [--quick|--trace] SAMPLES_FILE
 #include "bench/windows/bench_programs.h"
 #include "catalogue/car_catalogue.h"
-#include "config/little_endian.h"
+#include "common/little_endian.h"
 #include "gamedata/car_record_file.h"
 #include "installer/install_rules.h"
 #include "tests/app/setup_driver.h"

@@ -1,7 +1,7 @@
 #include "tests/app/setup_fixture.h"
 
+#include "config/drovan_writer.h"
 #include "tests/support/game_fixture.h"
-#include "tools/drovan_writer.h"
 
 #include <gtest/gtest.h>
 

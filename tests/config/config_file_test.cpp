@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "config/drovan_writer.h"
 #include "config/payload_shift.h"
 #include "package/mod_state.h"
-#include "tests/package/start_up.h"
+#include "tests/startup/start_up.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch.h"
-#include "tools/drovan_writer.h"
 
 namespace {
 

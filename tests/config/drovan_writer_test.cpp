@@ -1,4 +1,4 @@
-#include "tools/drovan_writer.h"
+#include "config/drovan_writer.h"
 
 #include "config/config_payload.h"
 #include "config/jdlz.h"

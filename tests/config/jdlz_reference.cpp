@@ -1,7 +1,7 @@
 #include "tests/config/jdlz_reference.h"
 
+#include "common/little_endian.h"
 #include "config/jdlz.h"
-#include "config/little_endian.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
+#include "config/drovan_writer.h"
 #include "config/jdlz.h"
 #include "tests/config/jdlz_reference.h"
-#include "tools/drovan_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "gamedata/car_record_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -190,6 +191,63 @@ TEST(RecordBlocks, CopyTheBlocksAskedForAndNothingElse)
         for (std::size_t i = copied; i < kCarConfigRecordSize; ++i)
             EXPECT_EQ(RecordBytes(read)[i], 0xEE) << i;
     }
+}
+
+// A file of the test's own, named, holding `bytes`.
+// A path of this test process's own: the same tests run in two programs at once.
+std::string ScratchPath(const std::string& name)
+{
+    return ::testing::TempDir() + std::to_string(getpid()) + "-" + name;
+}
+
+std::string NamedFile(const std::string& name, const Bytes& bytes)
+{
+    const std::string path = ScratchPath(name);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(file, nullptr);
+    if (file != nullptr) {
+        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        EXPECT_EQ(std::fclose(file), 0);
+    }
+    return path;
+}
+
+TEST(RecordFile, ReadsTheBlocksFromTheFileAtAPathOrFails)
+{
+    // CAMARON's record in a file with the marker at 0: its blocks at 3168, 3448 and 3462.
+    const Bytes game = WithMarkers(5000, {0});
+    RecordPlace place;
+    place.position = 3152;
+    place.fileLength = 5000;
+    struct FileCase {
+        const char* name;
+        std::string path;
+        bool read;
+    };
+    const FileCase cases[] = {
+            {"the whole file", NamedFile("record-file-whole.bin", game), true},
+            {"cut one byte into the last block",
+             NamedFile("record-file-cut.bin", Bytes(game.begin(), game.begin() + 3467)), false},
+            {"no file", ScratchPath("record-file-missing.bin"), false},
+    };
+    for (const FileCase& file : cases) {
+        for (const char* mode : {"rb", "r+b"}) {
+            SCOPED_TRACE(std::string(file.name) + ", " + mode);
+            CarConfigRecord record;
+            std::memset(RecordBytes(record), 0xEE, kCarConfigRecordSize);
+            EXPECT_EQ(ReadRecordFile(file.path, mode, place, record, kAllRecordBlocks), file.read);
+            if (!file.read)
+                continue;
+            Bytes expected(kCarConfigRecordSize, 0xEE);
+            std::memcpy(&expected[0], &game[3168], 64);
+            std::memcpy(&expected[64], &game[3448], 6);
+            std::memcpy(&expected[70], &game[3462], 6);
+            EXPECT_EQ(Bytes(RecordBytes(record), RecordBytes(record) + kCarConfigRecordSize),
+                      expected);
+        }
+    }
+    for (const FileCase& file : cases)
+        std::remove(file.path.c_str());
 }
 
 } // namespace

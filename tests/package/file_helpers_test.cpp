@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "package/folder_dialog.h"
 #include "package/mod_state.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/scratch.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "config/car_config_record.h"
+#include "common/car_config_record.h"
 #include "tests/support/test_data.h"
 
 // The car's configuration record and the game's global memory file as tests build them, on

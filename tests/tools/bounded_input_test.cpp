@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "tools/drovan_writer.h"
+#include "config/drovan_writer.h"
 
 #ifdef _WIN32
 #include "tests/support/scratch.h"

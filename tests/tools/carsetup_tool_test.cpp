@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "tools/drovan_writer.h"
+#include "config/drovan_writer.h"
 
 #ifdef _WIN32
 #include <windows.h>

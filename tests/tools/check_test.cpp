@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "config/drovan_writer.h"
 #include "tests/package/profile_cases.h"
 #include "tests/tools/bitmap_forms.h"
-#include "tools/drovan_writer.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "config/config_file.h"
+#include "config/drovan_writer.h"
 #include "tests/installer/command_test.h"
 #include "tests/tools/tool_runner.h"
-#include "tools/drovan_writer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <map>
 
-#include "tools/drovan_writer.h"
+#include "config/drovan_writer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "catalogue/car_catalogue.h"
-#include "tools/drovan_writer.h"
+#include "config/drovan_writer.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "catalogue/car_catalogue.h"
+#include "common/file_access.h"
 #include "config/config_reader.h"
 #include "gamedata/car_record_file.h"
 #include "installer/install_rules.h"
-#include "package/file_access.h"
 #include "package/profile_reader.h"
 #include "tools/author/commands.h"
 #include "tools/author/console.h"
@@ -19,8 +19,6 @@
 
 namespace {
 
-// setup.exe's buffer for one value of MOD.INI.
-constexpr std::size_t kValueBuffer = 256;
 // The largest MOD.INI that the tool reads; the four values of the section info take about a
 // kilobyte at most.
 constexpr std::uint64_t kLargestModIni = 1 << 20;
@@ -39,11 +37,12 @@ std::string Quoted(const std::string& value) { return "\"" + FromSystemCodePage(
 // author named the folder above the package.
 std::string PackageBelowHint(const PackageReading& package, std::size_t missing)
 {
-    const std::string below = ModFilePath(package, "MOD");
+    const std::string below = ModFilePath(package, kModFolderName);
     if (missing < std::size(kPackageFiles) ||
         !CanRead(FindAsWindows(package.folder, AsFolder(below) + kPackageFiles[0])))
         return std::string();
-    return "the package is the folder " + below + ": check takes the folder MOD itself";
+    return "the package is the folder " + below + ": check takes the folder " + kModFolderName +
+           " itself";
 }
 
 void CheckPackageFiles(PackageReading& package, Findings& findings)
@@ -76,7 +75,7 @@ void ReadModIni(PackageReading& package, Findings& findings)
     package.modIniText.assign(bytes.begin(), bytes.end());
     const std::string& text = package.modIniText;
     package.info = ReadModInfo([&text](const std::string& key, const std::string& defaultValue) {
-        return GetProfileValue(text, kInfoSection, key, defaultValue, kValueBuffer);
+        return GetProfileValue(text, kInfoSection, key, defaultValue, kModInfoValueSize);
     });
     package.hasConfig = !package.info.settings.empty();
 }
@@ -88,7 +87,7 @@ void WarnAboutKey(const PackageReading& package, const char* key, Findings& find
     if (!FindProfileEntry(package.modIniText, kInfoSection, key, entry))
         return;
     const std::string value =
-            GetProfileValue(package.modIniText, kInfoSection, key, "", kValueBuffer);
+            GetProfileValue(package.modIniText, kInfoSection, key, "", kModInfoValueSize);
     if (value.find(';') != std::string::npos)
         ReportWarning(
                 findings, package.modIniPath,
@@ -101,7 +100,7 @@ void WarnAboutKey(const PackageReading& package, const char* key, Findings& find
         ReportWarning(findings, package.modIniPath,
                       std::string(key) + " has " + std::to_string(whole.size()) +
                               " characters; setup.exe reads only its first " +
-                              std::to_string(kValueBuffer - 1));
+                              std::to_string(kModInfoValueSize - 1));
 }
 
 // An unknown or empty car shows in the summary; with a configuration Install refuses it, which
@@ -144,15 +143,15 @@ void CheckModIni(const PackageReading& package, bool dryRun, Findings& findings)
         ReportWarning(
                 findings, package.modIniPath,
                 "it has no value for settings, so setup.exe requires the configuration file " +
-                        std::string(kDefaultSettings) +
-                        ".drovan; write \"settings=\" for a mod without one");
+                        std::string(kDefaultSettings) + kConfigFileExtension +
+                        "; write \"settings=\" for a mod without one");
     CheckCar(package, dryRun, findings);
 }
 
 // setup.exe adds ".drovan" to the settings value itself.
 std::string ExtensionHint(const std::string& settings)
 {
-    const std::string extension = ".drovan";
+    const std::string extension = kConfigFileExtension;
     if (settings.size() <= extension.size() ||
         !SameNameAsWindows(settings.substr(settings.size() - extension.size()), extension))
         return std::string();
@@ -166,7 +165,7 @@ void CheckConfig(PackageReading& package, Findings& findings)
     // A name that start-up refuses is not opened: it could lead out of the package.
     if (!package.hasConfig || NameFault(settings) != nullptr)
         return;
-    const std::string fileName = settings + ".drovan";
+    const std::string fileName = settings + kConfigFileExtension;
     const std::string path = ModFilePath(package, fileName.c_str());
     const BoundedConfigReading read = ReadConfigBounded(path, package.carConfig);
     if (!read.refusal.empty() || read.reading.fault != ConfigFault::None) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "config/car_config_record.h"
+#include "common/car_config_record.h"
 #include "gamedata/car_record_file.h"
 #include "package/mod_info.h"
 #include "tools/author/report.h"
@@ -28,8 +28,6 @@ bool InstallPending(const std::string& carFolder);
 
 // An 84-byte record file whole, as the uninstall backup holds one; false for any other file.
 bool ReadSavedRecord(const std::string& path, CarConfigRecord& saved);
-// All three blocks of the car's record at `place` in the global memory file.
-bool ReadGameRecord(const std::string& path, const RecordPlace& place, CarConfigRecord& record);
 
 // Install's checks and changes for the package and the game folder, with nothing changed:
 // faults are reported as Install would show them; when there are none, what Install would

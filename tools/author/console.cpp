@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "package/code_page_1252.h"
+#include "common/code_page_1252.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -2,12 +2,11 @@
 #include "tools/author/check_command.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
+#include "common/file_access.h"
 #include "gamedata/car_record_file.h"
 #include "installer/install_rules.h"
-#include "package/file_access.h"
 #include "tools/author/console.h"
 #include "tools/author/record_view.h"
 #include "tools/author/tool_files.h"
@@ -103,7 +102,7 @@ bool CheckTargets(const PackageReading& package, const GameFiles& game, bool wri
 bool ReadCurrentRecord(const GameFiles& game, const RecordPlace& place, CarConfigRecord& record,
                        Findings& findings)
 {
-    const bool read = ReadGameRecord(game.global, place, record);
+    const bool read = ReadRecordFile(game.global, "rb", place, record, kAllRecordBlocks);
     if (!read)
         ReportInstallError(findings, game.global, CannotReadRecordText(game.global));
     return read;
@@ -245,15 +244,6 @@ bool ReadSavedRecord(const std::string& path, CarConfigRecord& saved)
         return false;
     std::copy(bytes.begin(), bytes.end(), RecordBytes(saved));
     return true;
-}
-
-bool ReadGameRecord(const std::string& path, const RecordPlace& place, CarConfigRecord& record)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    const bool read = file != nullptr && ReadRecordBlocks(file, place, record, kAllRecordBlocks);
-    if (file != nullptr)
-        std::fclose(file);
-    return read;
 }
 
 bool InstallPending(const std::string& carFolder)

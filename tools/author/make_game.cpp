@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "catalogue/car_catalogue.h"
-#include "config/little_endian.h"
+#include "common/little_endian.h"
 #include "gamedata/car_record_file.h"
 #include "installer/install_rules.h"
 #include "tools/author/arguments.h"

@@ -6,18 +6,18 @@
 #include <cstddef>
 
 #include "catalogue/car_catalogue.h"
+#include "common/file_access.h"
+#include "common/little_endian.h"
 #include "config/config_reader.h"
-#include "config/little_endian.h"
+#include "config/drovan_writer.h"
 #include "gamedata/car_record_file.h"
 #include "installer/install_rules.h"
-#include "package/file_access.h"
 #include "tools/author/arguments.h"
 #include "tools/author/check_command.h"
 #include "tools/author/console.h"
 #include "tools/author/record_view.h"
 #include "tools/author/report.h"
 #include "tools/author/tool_files.h"
-#include "tools/drovan_writer.h"
 
 namespace {
 
@@ -174,7 +174,7 @@ int RunExtract(const Arguments& given)
         return Fail(path, RecordSearchText(search, FromSystemCodePage(car), path));
 
     CarConfigRecord record = {};
-    if (!ReadGameRecord(path, place, record))
+    if (!ReadRecordFile(path, "rb", place, record, kAllRecordBlocks))
         return Fail(path, "cannot read the record of car " + FromSystemCodePage(car));
     const bool pending = InstallPending(carFolder);
     if (original && !pending)

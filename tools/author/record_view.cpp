@@ -118,7 +118,7 @@ std::size_t CountProducedBytes(const std::string& path)
 
 bool IsConfigFileName(const std::string& path)
 {
-    const std::string extension = ".drovan";
+    const std::string extension = kConfigFileExtension;
     return path.size() >= extension.size() &&
            SameNameAsWindows(path.substr(path.size() - extension.size()), extension);
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "config/car_config_record.h"
+#include "common/car_config_record.h"
 #include "config/config_reader.h"
 
 // A car's record as the author handles it: an 84-byte record file, or a configuration file

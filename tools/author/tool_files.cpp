@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "package/file_access.h"
+#include "common/file_access.h"
 #include "tools/author/report.h"
 
 #ifdef _WIN32

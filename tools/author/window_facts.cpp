@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "config/little_endian.h"
+#include "common/little_endian.h"
 
 namespace {
 

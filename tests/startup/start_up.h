@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "package/mod_package.h"
+#include "startup/mod_package.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/window_text.h"
 

@@ -12,10 +12,3 @@ bool LoadModPackage(HWND mainWindow, HWND summaryBox);
 // True when the five files of the package open for reading; otherwise names the first
 // that does not.
 bool CheckModPackage();
-
-// MOD.INI access: the settings file (relative to the executable's folder) and the section
-// that ReadProfileString reads.
-extern std::string ProfilePath;
-extern std::string ProfileSection;
-void SetProfileFile(const std::string& relativePath);
-std::string ReadProfileString(const std::string& key, const std::string& defaultValue);

@@ -1,4 +1,4 @@
-#include "package/mod_package.h"
+#include "startup/mod_package.h"
 
 #include <vector>
 
@@ -7,19 +7,17 @@
 #include "package/file_helpers.h"
 #include "package/message_box.h"
 #include "package/mod_state.h"
-
-std::string ProfilePath;
-std::string ProfileSection;
+#include "package/profile_file.h"
 
 namespace {
 
 // Shows the first fault of the values, if any.
-bool ValidateModInfo(HWND owner, const ModInfo& info)
+bool ValidateModInfo(const ModInfo& info)
 {
     const std::vector<ModInfoFault> faults = FindModInfoFaults(info);
     if (faults.empty())
         return true;
-    ShowMessage(owner, faults.front().text, faults.front().caption);
+    Tell(faults.front().text, faults.front().caption);
     return false;
 }
 
@@ -28,15 +26,15 @@ bool ValidateModInfo(HWND owner, const ModInfo& info)
 bool LoadModPackage(HWND mainWindow, HWND summaryBox)
 {
     modState.ownerWindow = mainWindow;
-    modState.modFolder = GetExecutableFolder() + "MOD\\";
+    modState.modFolder = GetModFolder();
     if (!CheckModPackage())
         return false;
 
-    SetProfileFile("mod\\mod.ini");
+    SetProfileFile(std::string(kModFolderName) + "\\mod.ini");
     ProfileSection = kInfoSection;
     ModInfo& info = modState.info;
     info = ReadModInfo(ReadProfileString);
-    if (!ValidateModInfo(mainWindow, info))
+    if (!ValidateModInfo(info))
         return false;
 
     modState.hasConfig = !info.settings.empty();
@@ -54,17 +52,4 @@ bool CheckModPackage()
         if (!RequireFile(modState.modFolder + name))
             return false;
     return true;
-}
-
-void SetProfileFile(const std::string& relativePath)
-{
-    ProfilePath = GetExecutableFolder() + relativePath;
-}
-
-std::string ReadProfileString(const std::string& key, const std::string& defaultValue)
-{
-    char value[256] = {};
-    GetPrivateProfileStringA(ProfileSection.c_str(), key.c_str(), defaultValue.c_str(), value,
-                             sizeof value, ProfilePath.c_str());
-    return value;
 }

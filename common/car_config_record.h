@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "config/little_endian.h"
+#include "common/little_endian.h"
 
 // A car's configuration record: 84 opaque bytes as the configuration file expands them.
 // The game's global memory file keeps only some of its parts; the uninstall backup file

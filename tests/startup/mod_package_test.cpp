@@ -1,4 +1,4 @@
-#include "package/mod_package.h"
+#include "startup/mod_package.h"
 
 #include "package/executable_folder.h"
 
@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "package/mod_state.h"
-#include "tests/package/start_up.h"
+#include "package/profile_file.h"
+#include "tests/startup/start_up.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/scratch.h"
 
@@ -171,7 +172,7 @@ TEST(LoadModPackage, ReadsTheFourValuesOfSectionInfo)
     EXPECT_EQ(modState.info.author, "Kim Lee");
     EXPECT_EQ(modState.info.settings, "");
     EXPECT_FALSE(modState.hasConfig);
-    EXPECT_EQ(ProfilePath, TestProgramFolder() + "mod\\mod.ini");
+    EXPECT_EQ(ProfilePath, TestProgramFolder() + "MOD\\mod.ini");
     EXPECT_EQ(ProfileSection, "info");
     EXPECT_TRUE(dialogs.Seen().empty());
 }
