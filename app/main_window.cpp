@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr char kClassName[] = "TarvexBV";
 constexpr char kTitle[] = "Tarvex:Drovan Car Setup v3.0 by kelvrin";
 
 constexpr char kAboutText[] = "Tarvex:Drovan Car Setup\r\n"
@@ -117,13 +116,13 @@ HWND CreateMainWindow(HINSTANCE instance, HBRUSH background)
     windowClass.hIconSm = LoadIconA(instance, MAKEINTRESOURCEA(1));
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.hbrBackground = background;
-    windowClass.lpszClassName = kClassName;
+    windowClass.lpszClassName = kMainWindowClass;
     if (RegisterClassExA(&windowClass) == 0)
         return nullptr;
 
-    return CreateWindowExA(0, kClassName, kTitle, WS_SYSMENU, (desktop.right - kWindowWidth) / 2,
-                           (desktop.bottom - kWindowHeight) / 2, kWindowWidth, kWindowHeight,
-                           nullptr, nullptr, instance, nullptr);
+    return CreateWindowExA(0, kMainWindowClass, kTitle, WS_SYSMENU,
+                           (desktop.right - kWindowWidth) / 2, (desktop.bottom - kWindowHeight) / 2,
+                           kWindowWidth, kWindowHeight, nullptr, nullptr, instance, nullptr);
 }
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

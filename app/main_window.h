@@ -4,12 +4,7 @@
 
 #include <string>
 
-// Control ids of the main window.
-constexpr int ID_INSTALL = 200;
-constexpr int ID_RESTORE = 201;
-constexpr int ID_README = 202;
-constexpr int ID_SUMMARY = 203;
-constexpr int ID_ABOUT = 204;
+#include "common/window_layout.h"
 
 // Drawing resources, made before the entry point runs and kept for the whole process.
 extern std::string PreviewPath; // the mod's preview picture

@@ -48,28 +48,6 @@ void BM_ScanForMarker(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
 }
 
-void BM_PlainChunkedRead(benchmark::State& state)
-{
-    std::FILE* file = MakeGlobalMemoryFile();
-    if (file == nullptr) {
-        state.SkipWithError("cannot write the temporary file");
-        return;
-    }
-    std::vector<std::uint8_t> chunk(kScanChunk);
-    for (auto _ : state) {
-        std::rewind(file);
-        std::size_t total = 0;
-        std::size_t got;
-        while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0)
-            total += got;
-        benchmark::DoNotOptimize(chunk.data());
-        if (total != kFileSize)
-            state.SkipWithError("the read fell short");
-    }
-    std::fclose(file);
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
-}
-
 // Every byte of `bytes[0, size)` ORed together, eight at a time: a pass that only loads.
 std::uint64_t OrOfWords(const std::uint8_t* bytes, std::size_t size)
 {
@@ -82,7 +60,8 @@ std::uint64_t OrOfWords(const std::uint8_t* bytes, std::size_t size)
     return bits;
 }
 
-void BM_ChunkedReadAndOnePass(benchmark::State& state)
+// Reads the file in the scan's chunks; with `passOverChunk`, loads each chunk once more.
+void ReadInChunks(benchmark::State& state, bool passOverChunk)
 {
     std::FILE* file = MakeGlobalMemoryFile();
     if (file == nullptr) {
@@ -96,9 +75,11 @@ void BM_ChunkedReadAndOnePass(benchmark::State& state)
         std::uint64_t bits = 0;
         std::size_t got;
         while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
-            bits |= OrOfWords(chunk.data(), got);
+            if (passOverChunk)
+                bits |= OrOfWords(chunk.data(), got);
             total += got;
         }
+        benchmark::DoNotOptimize(chunk.data());
         benchmark::DoNotOptimize(bits);
         if (total != kFileSize)
             state.SkipWithError("the read fell short");
@@ -106,6 +87,10 @@ void BM_ChunkedReadAndOnePass(benchmark::State& state)
     std::fclose(file);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
 }
+
+void BM_PlainChunkedRead(benchmark::State& state) { ReadInChunks(state, false); }
+
+void BM_ChunkedReadAndOnePass(benchmark::State& state) { ReadInChunks(state, true); }
 
 } // namespace
 

@@ -3,6 +3,15 @@
 // Where setup.exe's window and its controls stand, in pixels: the window is laid out from
 // these, and the mod author's tool tells from them what the window shows of a preview picture.
 
+// The main window's class, and the ids of its controls: a test or a benchmark that drives
+// setup.exe from outside finds them by these.
+constexpr char kMainWindowClass[] = "TarvexBV";
+constexpr int ID_INSTALL = 200;
+constexpr int ID_RESTORE = 201;
+constexpr int ID_README = 202;
+constexpr int ID_SUMMARY = 203;
+constexpr int ID_ABOUT = 204;
+
 // A control's place in the window's client area.
 struct ControlPlace {
     int x, y, width, height;

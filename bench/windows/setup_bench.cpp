@@ -34,10 +34,6 @@
 
 namespace {
 
-constexpr int kInstall = 200;
-constexpr int kRestore = 201;
-constexpr int kSummary = 203;
-constexpr char kSetupClass[] = "TarvexBV";
 constexpr long long kMiB = 1 << 20;
 // Bounds of the waits on a loaded machine: a start under Wine, and the longest job (a copy
 // of 512 MiB or a scan of 1 GiB).
@@ -264,14 +260,14 @@ bool MeasureSetupCommand(const SetupFixture& fixture, int button, const std::str
                          const TraceMarks& marks, const BeforeAsking& before, CommandTimes& times)
 {
     SetupProcess process(fixture.executable);
-    HWND window =
-            process.Started() ? WaitForWindow(process, kSetupClass, kBenchStartTimeout) : nullptr;
+    HWND window = process.Started() ? WaitForWindow(process, kMainWindowClass, kBenchStartTimeout)
+                                    : nullptr;
     if (!Check(window != nullptr && WaitUntilIdle(window), "setup.exe did not start") || !before())
         return false;
     return MeasureDialogAndWork(
                    process, fixture.executable, [&] { ClickButton(GetDlgItem(window, button)); },
                    window, fixture.game, success, marks, times) &&
-           CloseProgram(process, kSetupClass);
+           CloseProgram(process, kMainWindowClass);
 }
 
 bool MeasureBareCommand(const std::string& executable, const std::string& arguments,
@@ -439,8 +435,8 @@ bool MeasureStartUp(const BenchRun& run, bool cold)
         for (int i = 0; i < run.runs; ++i) {
             Sample product, bound, asSetup;
             if ((cold && !EvictFromCache(run, PackageFiles(fixture))) ||
-                !MeasureStart(fixture.setup.executable, kSetupClass, kSummary, FixtureSummary(),
-                              product) ||
+                !MeasureStart(fixture.setup.executable, kMainWindowClass, ID_SUMMARY,
+                              FixtureSummary(), product) ||
                 (cold && !EvictFromCache(run, {fixture.minimalWindow})) ||
                 !MeasureStart(fixture.minimalWindow, kMinimalWindowClass, kMinimalEditId,
                               kMinimalWindowText, bound) ||
@@ -517,12 +513,12 @@ bool RunSetupSide(const BenchRun& run, const BenchFixture& fixture, const Comman
     const BeforeAsking evict = [&] { return EvictFromCache(run, WorkedOnFiles(setup)); };
     CommandTimes earlier;
     return (!figure.overAnInstall ||
-            MeasureSetupCommand(setup, kInstall, "Mod installed successfully.", {}, nothing,
+            MeasureSetupCommand(setup, ID_INSTALL, "Mod installed successfully.", {}, nothing,
                                 earlier)) &&
-           MeasureSetupCommand(setup, kInstall, "Mod installed successfully.",
+           MeasureSetupCommand(setup, ID_INSTALL, "Mod installed successfully.",
                                {run.traceMarks, label + "-product-install"},
                                figure.cold ? evict : nothing, times.install) &&
-           MeasureSetupCommand(setup, kRestore, "Mod uninstalled successfully.",
+           MeasureSetupCommand(setup, ID_RESTORE, "Mod uninstalled successfully.",
                                {run.traceMarks, label + "-product-restore"}, nothing,
                                times.restore);
 }

@@ -159,7 +159,7 @@ void PrintStages(const std::map<std::string, int>& stages, DWORD span)
 
 void RestoreAfterKill(const LargeCar& car)
 {
-    Command restore(car.fixture, kRestore);
+    Command restore(car.fixture, ID_RESTORE);
     ASSERT_TRUE(restore.started);
     restore.Finish();
     restore.Kill();
@@ -185,8 +185,8 @@ void KillAndCheck(const LargeCar& car, int button, DWORD after, std::map<std::st
 TEST(ProcessDeath, AnInstallKilledAtAnyMomentIsUndoneByRestore)
 {
     const LargeCar car;
-    const DWORD install = Duration(car.fixture, kInstall);
-    Duration(car.fixture, kRestore);
+    const DWORD install = Duration(car.fixture, ID_INSTALL);
+    Duration(car.fixture, ID_RESTORE);
     std::map<std::string, int> stages;
     std::mt19937 random(20261220);
     // The command's time ends with its message box, which takes a while to show: the kills
@@ -196,7 +196,7 @@ TEST(ProcessDeath, AnInstallKilledAtAnyMomentIsUndoneByRestore)
         const DWORD after = moment(random);
         SCOPED_TRACE("killed " + std::to_string(after) + " ms into an install of " +
                      std::to_string(install) + " ms");
-        KillAndCheck(car, kInstall, after, stages);
+        KillAndCheck(car, ID_INSTALL, after, stages);
         if (::testing::Test::HasFailure())
             return;
     }
@@ -207,7 +207,7 @@ TEST(ProcessDeath, AnInstallKilledAtAnyMomentIsUndoneByRestore)
 // before its message box shows.
 DWORD TimeToLastMove(const LargeCar& car)
 {
-    Command command(car.fixture, kRestore);
+    Command command(car.fixture, ID_RESTORE);
     EXPECT_TRUE(command.started);
     const ULONGLONG start = GetTickCount64();
     while (FileExists(car.Car("TEXTURES.BIN.BAK")) && GetTickCount64() - start < kDialogTimeout)
@@ -221,7 +221,7 @@ DWORD TimeToLastMove(const LargeCar& car)
 TEST(ProcessDeath, ARestoreKilledAtAnyMomentIsFinishedByTheNext)
 {
     const LargeCar car;
-    const DWORD install = Duration(car.fixture, kInstall);
+    const DWORD install = Duration(car.fixture, ID_INSTALL);
     const DWORD restore = TimeToLastMove(car) + 1;
     std::map<std::string, int> stages;
     std::mt19937 random(20261221);
@@ -232,12 +232,12 @@ TEST(ProcessDeath, ARestoreKilledAtAnyMomentIsFinishedByTheNext)
                      " ms into a restore whose last move came after " + std::to_string(restore) +
                      " ms (install " + std::to_string(install) + " ms)");
         {
-            Command command(car.fixture, kInstall);
+            Command command(car.fixture, ID_INSTALL);
             ASSERT_TRUE(command.started);
             ASSERT_NE(command.Finish().find("successfully"), std::string::npos);
             command.Kill();
         }
-        KillAndCheck(car, kRestore, after, stages);
+        KillAndCheck(car, ID_RESTORE, after, stages);
         if (::testing::Test::HasFailure())
             return;
     }

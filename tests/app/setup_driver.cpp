@@ -137,7 +137,7 @@ HWND WaitForWindow(const SetupProcess& process, const char* className, DWORD tim
 
 HWND WaitForMainWindow(const SetupProcess& process)
 {
-    return WaitForWindow(process, "TarvexBV", kStartTimeout);
+    return WaitForWindow(process, kMainWindowClass, kStartTimeout);
 }
 
 RunningSetup::RunningSetup(const std::string& executable) : process(executable)

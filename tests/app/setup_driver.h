@@ -5,17 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "common/window_layout.h"
 #include "tests/support/seen_dialog.h"
 #include "tests/support/window_text.h"
 
 // Drives a real setup.exe from outside, as a user would: through its windows only.
-
-// The main window's controls.
-constexpr int kInstall = 200;
-constexpr int kRestore = 201;
-constexpr int kReadme = 202;
-constexpr int kSummary = 203;
-constexpr int kAbout = 204;
 
 // Bounds of every wait. A start under Wine takes one to three seconds, and several times that
 // on a machine busy with other work.

@@ -49,7 +49,7 @@ TEST(SetupWindow, StartsWithTheSummaryOfTheMod)
     ASSERT_RUNNING(setup);
     ASSERT_TRUE(WaitUntilIdle(setup.mainWindow)) << "the message loop does not run";
 
-    EXPECT_EQ(TextOf(setup.Control(kSummary)), FixtureSummary());
+    EXPECT_EQ(TextOf(setup.Control(ID_SUMMARY)), FixtureSummary());
     EXPECT_TRUE(setup.process.IsRunning());
     EXPECT_EQ(setup.CloseAndWait(), 0);
 }
@@ -90,11 +90,11 @@ TEST(SetupWindow, MainWindowHasItsClassTitlePlaceAndControls)
         LONG style;
     };
     const Expected controls[] = {
-            {"Button", "Readme", kReadme, Area(370, 5, 140, 30), 0x5000000B},
-            {"Button", "About", kAbout, Area(370, 40, 140, 30), 0x5000000B},
-            {"Button", "Install", kInstall, Area(5, 5, 140, 30), 0x5000000B},
-            {"Button", "Restore original", kRestore, Area(5, 40, 140, 30), 0x5000000B},
-            {"Edit", "", kSummary, Area(0, 250, 520, 70), 0x50000804},
+            {"Button", "Readme", ID_README, Area(370, 5, 140, 30), 0x5000000B},
+            {"Button", "About", ID_ABOUT, Area(370, 40, 140, 30), 0x5000000B},
+            {"Button", "Install", ID_INSTALL, Area(5, 5, 140, 30), 0x5000000B},
+            {"Button", "Restore original", ID_RESTORE, Area(5, 40, 140, 30), 0x5000000B},
+            {"Edit", "", ID_SUMMARY, Area(0, 250, 520, 70), 0x50000804},
     };
     const std::vector<HWND> children = ChildrenInOrder(window);
     ASSERT_EQ(children.size(), std::size(controls));
@@ -103,7 +103,7 @@ TEST(SetupWindow, MainWindowHasItsClassTitlePlaceAndControls)
         HWND child = children[i];
         EXPECT_STRCASEEQ(ClassOf(child).c_str(), controls[i].className);
         EXPECT_EQ(GetDlgCtrlID(child), controls[i].id);
-        if (controls[i].id != kSummary) {
+        if (controls[i].id != ID_SUMMARY) {
             EXPECT_EQ(TextOf(child), controls[i].text);
         }
         EXPECT_EQ(GetWindowLongA(child, GWL_STYLE), controls[i].style);
@@ -160,7 +160,7 @@ TEST(SetupWindow, RefusedStartShowsTheReasonOverTheWindowAndEnds)
         HWND box = WaitForDialog(setup.process);
         ASSERT_NE(box, nullptr) << "no message box";
         EXPECT_TRUE(IsWindowVisible(setup.mainWindow)) << "the window is shown before the box";
-        EXPECT_EQ(TextOf(setup.Control(kSummary)), "");
+        EXPECT_EQ(TextOf(setup.Control(ID_SUMMARY)), "");
         EXPECT_EQ(DescribeDialog(box),
                   InformationBox(c.text(fixture), c.caption, setup.mainWindow));
 
@@ -179,7 +179,7 @@ TEST(SetupWindow, InstallThroughTheFolderDialogThenRestoreWithoutIt)
     ASSERT_RUNNING(setup);
     ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
 
-    ClickButton(setup.Control(kInstall));
+    ClickButton(setup.Control(ID_INSTALL));
     HWND dialog = WaitForDialog(setup.process);
     ASSERT_NE(dialog, nullptr) << "no folder dialog";
     const SeenDialog browse = DescribeDialog(dialog);
@@ -204,7 +204,7 @@ TEST(SetupWindow, InstallThroughTheFolderDialogThenRestoreWithoutIt)
               UninstallBackupBytes(fixture.originalGlobal, record, true, 0));
 
     // The folder is known now: Restore original asks for nothing.
-    ClickButton(setup.Control(kRestore));
+    ClickButton(setup.Control(ID_RESTORE));
     EXPECT_EQ(setup.AnswerNextDialog(),
               InformationBox("Mod uninstalled successfully.", "", setup.mainWindow));
     ExpectTheCarsOwnFiles(fixture);
@@ -218,7 +218,7 @@ TEST(SetupWindow, CancelledFolderDialogChangesNothingAndRestoreAsksAgain)
     ASSERT_RUNNING(setup);
     ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
 
-    for (int command : {kInstall, kRestore}) {
+    for (int command : {ID_INSTALL, ID_RESTORE}) {
         SCOPED_TRACE(command);
         ClickButton(setup.Control(command));
         EXPECT_TRUE(setup.AnswerNextDialog(IDCANCEL).isFolderDialog);
@@ -237,7 +237,7 @@ TEST(SetupWindow, AboutShowsFourLinesWithTheCaptionAbout)
     ASSERT_RUNNING(setup);
     ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
 
-    ClickButton(setup.Control(kAbout));
+    ClickButton(setup.Control(ID_ABOUT));
     EXPECT_EQ(setup.AnswerNextDialog(), InformationBox(kAboutText, "About", setup.mainWindow));
     EXPECT_TRUE(setup.process.IsRunning());
     EXPECT_EQ(setup.CloseAndWait(), 0);
@@ -260,14 +260,14 @@ TEST(SetupWindow, CommandsFromTheSummaryBoxAndUnknownIdsDoNothing)
     RunningSetup setup(fixture.executable);
     ASSERT_RUNNING(setup);
     ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
-    const std::string summary = TextOf(setup.Control(kSummary));
-    const LPARAM summaryBox = reinterpret_cast<LPARAM>(setup.Control(kSummary));
+    const std::string summary = TextOf(setup.Control(ID_SUMMARY));
+    const LPARAM summaryBox = reinterpret_cast<LPARAM>(setup.Control(ID_SUMMARY));
 
     // 456 is Install's id in its low byte.
-    const WPARAM commands[] = {MAKEWPARAM(kSummary, EN_SETFOCUS),
-                               MAKEWPARAM(kSummary, EN_CHANGE),
-                               MAKEWPARAM(kSummary, EN_KILLFOCUS),
-                               MAKEWPARAM(kSummary, BN_CLICKED),
+    const WPARAM commands[] = {MAKEWPARAM(ID_SUMMARY, EN_SETFOCUS),
+                               MAKEWPARAM(ID_SUMMARY, EN_CHANGE),
+                               MAKEWPARAM(ID_SUMMARY, EN_KILLFOCUS),
+                               MAKEWPARAM(ID_SUMMARY, BN_CLICKED),
                                0,
                                199,
                                205,
@@ -277,13 +277,13 @@ TEST(SetupWindow, CommandsFromTheSummaryBoxAndUnknownIdsDoNothing)
                                MAKEWPARAM(205, BN_CLICKED)};
     for (WPARAM command : commands)
         PostMessageA(setup.mainWindow, WM_COMMAND, command,
-                     LOWORD(command) == kSummary ? summaryBox : 0);
+                     LOWORD(command) == ID_SUMMARY ? summaryBox : 0);
     // Commands run in the order posted: had one of them opened anything, that would come
     // before the About box. Its notification code is not looked at either.
-    PostMessageA(setup.mainWindow, WM_COMMAND, MAKEWPARAM(kAbout, BN_DOUBLECLICKED), 0);
+    PostMessageA(setup.mainWindow, WM_COMMAND, MAKEWPARAM(ID_ABOUT, BN_DOUBLECLICKED), 0);
     EXPECT_EQ(setup.AnswerNextDialog(), InformationBox(kAboutText, "About", setup.mainWindow));
 
-    EXPECT_EQ(TextOf(setup.Control(kSummary)), summary);
+    EXPECT_EQ(TextOf(setup.Control(ID_SUMMARY)), summary);
     EXPECT_EQ(ReadFileBytes(fixture.carFolder + "GEOMETRY.BIN"), fixture.originalGeometry);
     EXPECT_EQ(setup.CloseAndWait(), 0);
 }
@@ -295,7 +295,7 @@ TEST(SetupWindow, ReadmeOpensTheModsReadme)
     ASSERT_RUNNING(setup);
     ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
 
-    ClickButton(setup.Control(kReadme));
+    ClickButton(setup.Control(ID_README));
     HWND viewer = WaitForViewerOf("readme.txt");
     ASSERT_NE(viewer, nullptr) << "no window shows readme.txt";
     CloseViewer(viewer);
@@ -358,7 +358,7 @@ TEST(SetupWindow, PaintsThePreviewPictureAndTheButtons)
     EXPECT_NE(Rgb(image.At(kPreviewWidth + 8, kPreviewHeight + 8)), Rgb(kPreviewColour));
 
     // Held down, a button turns red; let go, it is blue again.
-    HWND readmeButton = setup.Control(kReadme);
+    HWND readmeButton = setup.Control(ID_README);
     SendMessageTimeoutA(readmeButton, BM_SETSTATE, TRUE, 0, SMTO_NORMAL, kDialogTimeout, nullptr);
     const std::vector<WantedPixel> held =
             Joined(ButtonPixels(readme, kPressedFace), ButtonPixels(install, kButtonFace));

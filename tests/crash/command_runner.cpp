@@ -26,7 +26,7 @@ HWND WaitForReadyMainWindow(SetupProcess& setup, DWORD timeout, std::string& why
     }
     const ULONGLONG deadline = GetTickCount64() + timeout;
     for (;;) {
-        if (HWND mainWindow = FindVisibleWindow(setup, "TarvexBV")) {
+        if (HWND mainWindow = FindVisibleWindow(setup, kMainWindowClass)) {
             // On a busy machine the first program of a Wine session may take a while to reach
             // its message loop after its window shows.
             const ULONGLONG now = GetTickCount64();

@@ -8,9 +8,6 @@
 
 // Runs setup.exe's commands through its windows, for the power-cut tests.
 
-constexpr int kInstallButton = 200;
-constexpr int kRestoreButton = 201;
-
 // Waits until the main window of a setup.exe just started shows and answers messages; null,
 // with `why` saying what came instead (a box at start, an early exit, nothing in time).
 HWND WaitForReadyMainWindow(SetupProcess& setup, DWORD timeout, std::string& why);

@@ -54,8 +54,8 @@ void RunJob(int job, const std::string& executable, const std::string& game,
         if (mainWindow == nullptr)
             texts.push_back(why);
         else
-            texts = RunCommand(setup, mainWindow,
-                               name == "install" ? kInstallButton : kRestoreButton, game);
+            texts = RunCommand(setup, mainWindow, name == "install" ? ID_INSTALL : ID_RESTORE,
+                               game);
         for (const std::string& text : texts)
             std::printf("%d\t%s\t%s\n", job, name.c_str(), OneLine(text).c_str());
         std::fflush(stdout);

@@ -149,12 +149,12 @@ TEST(PowerCut, ASuccessBoxHoldsAfterACutAndRestoreGivesTheOriginal)
     ASSERT_TRUE(disk.rfind("C:\\", 0) == 0) << "no power cut can be made: the disk is " << disk;
     // clang-format off
     const CutCase cases[] = {
-        {"Install, cut, Restore",                         CutMod::Fixture,              {},               kInstallButton, {kRestoreButton},                 kUninstalled},
-        {"Install, cut, Install then Restore",            CutMod::Fixture,              {},               kInstallButton, {kInstallButton, kRestoreButton}, kUninstalled},
-        {"Install over an install, cut, Restore",         CutMod::Another,              {kInstallButton}, kInstallButton, {kRestoreButton},                 kUninstalled},
-        {"Install without a configuration, cut, Restore", CutMod::WithoutConfiguration, {},               kInstallButton, {kRestoreButton},                 kUninstalled},
-        {"Restore, cut, Restore",                         CutMod::Fixture,              {kInstallButton}, kRestoreButton, {kRestoreButton},                 kNothingToRestore},
-        {"Restore, cut, Install then Restore",            CutMod::Fixture,              {kInstallButton}, kRestoreButton, {kInstallButton, kRestoreButton}, kUninstalled},
+        {"Install, cut, Restore",                         CutMod::Fixture,              {},               ID_INSTALL, {ID_RESTORE},                 kUninstalled},
+        {"Install, cut, Install then Restore",            CutMod::Fixture,              {},               ID_INSTALL, {ID_INSTALL, ID_RESTORE}, kUninstalled},
+        {"Install over an install, cut, Restore",         CutMod::Another,              {ID_INSTALL}, ID_INSTALL, {ID_RESTORE},                 kUninstalled},
+        {"Install without a configuration, cut, Restore", CutMod::WithoutConfiguration, {},               ID_INSTALL, {ID_RESTORE},                 kUninstalled},
+        {"Restore, cut, Restore",                         CutMod::Fixture,              {ID_INSTALL}, ID_RESTORE, {ID_RESTORE},                 kNothingToRestore},
+        {"Restore, cut, Install then Restore",            CutMod::Fixture,              {ID_INSTALL}, ID_RESTORE, {ID_INSTALL, ID_RESTORE}, kUninstalled},
     };
     // clang-format on
     int number = 0;
@@ -188,8 +188,8 @@ TEST(PowerCut, ASuccessBoxHoldsAfterACutAndRestoreGivesTheOriginal)
                 });
         ASSERT_EQ(cut, "ok") << "boxes: " << Joined(texts);
         ASSERT_EQ(Ask("remount"), "ok");
-        ExpectCar(ReadCar(game), c.cut == kInstallButton ? installed : original, original,
-                  installed, "after the cut at the success box");
+        ExpectCar(ReadCar(game), c.cut == ID_INSTALL ? installed : original, original, installed,
+                  "after the cut at the success box");
 
         const std::vector<std::string> after = RunSetup(mod, game.folder, c.after);
         EXPECT_TRUE(EndsWith(after, c.lastBox)) << Joined(after);

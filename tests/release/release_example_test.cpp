@@ -60,10 +60,10 @@ TEST(ReleaseExample, PassesTheCheckInstallsAndRestoresThroughTheReleasedPrograms
     RunningSetup setup(package + "setup.exe");
     ASSERT_RUNNING(setup);
     ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
-    EXPECT_EQ(TextOf(setup.Control(kSummary)),
+    EXPECT_EQ(TextOf(setup.Control(ID_SUMMARY)),
               std::string("Mod: Shadow GT by: Jo Demo\r\nReplace car: ") + kCarDisplayName);
 
-    ClickButton(setup.Control(kInstall));
+    ClickButton(setup.Control(ID_INSTALL));
     HWND dialog = WaitForDialog(setup.process);
     ASSERT_NE(dialog, nullptr) << "no folder dialog";
     ASSERT_TRUE(ChooseFolder(setup.process, dialog, game));
@@ -73,7 +73,7 @@ TEST(ReleaseExample, PassesTheCheckInstallsAndRestoresThroughTheReleasedPrograms
     EXPECT_EQ(ReadFileBytes(car + "TEXTURES.BIN"), ReadFileBytes(mod + "TEXTURES.BIN"));
     EXPECT_EQ(GameRecordOf(game, scratch), modRecord);
 
-    ClickButton(setup.Control(kRestore));
+    ClickButton(setup.Control(ID_RESTORE));
     EXPECT_EQ(setup.AnswerNextDialog(),
               InformationBox("Mod uninstalled successfully.", "", setup.mainWindow));
     // Restore leaves the saved record behind.

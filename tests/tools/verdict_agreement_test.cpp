@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kSummaryBox = 203;
-
 struct Package {
     std::string name; // of the test and of its scratch folder
     std::function<void(const SetupFixture&)> spoil;
@@ -182,7 +180,7 @@ TEST_P(CheckAgainstSetup, TheVerdictIsWhatSetupExeDoes)
     }
     ASSERT_TRUE(WaitUntilIdle(window, kStartTimeout));
     EXPECT_EQ(FindVisibleWindow(setup, "#32770"), nullptr) << "setup.exe refused to start";
-    EXPECT_EQ(SummaryBoxLines(TextOf(GetDlgItem(window, kSummaryBox))), verdict.summaryLines);
+    EXPECT_EQ(SummaryBoxLines(TextOf(GetDlgItem(window, ID_SUMMARY))), verdict.summaryLines);
     ASSERT_TRUE(verdict.pictureKnown) << "check said nothing of the picture";
     if (verdict.picture != PreviewShows::Varies) {
         std::vector<WantedPixel> wanted;
