@@ -153,7 +153,10 @@ void ClickInTheWindow(const std::string& program, const std::string& button,
 TEST(ReleaseGuide, ItsStepsRunInOrderAgainstTheRelease)
 {
     const std::string author = MakeScratchFolder("guide");
-    std::filesystem::copy(WindowsPathOf(kRelease), author,
+    // The folders without their final separator, which the library's copy does not take.
+    const std::string release = WindowsPathOf(kRelease);
+    std::filesystem::copy(release.substr(0, release.size() - 1),
+                          author.substr(0, author.size() - 1),
                           std::filesystem::copy_options::recursive);
     const CurrentFolder inAuthorsFolder(author);
     ASSERT_TRUE(inAuthorsFolder.entered);
