@@ -100,15 +100,6 @@ std::vector<std::string> TextLines(const std::string& path)
     return lines;
 }
 
-std::vector<std::string> Words(const std::string& text)
-{
-    std::istringstream words(text);
-    std::vector<std::string> all;
-    for (std::string word; words >> word;)
-        all.push_back(word);
-    return all;
-}
-
 // The process's current folder, for the programs it starts, until the end of the scope.
 struct CurrentFolder {
     explicit CurrentFolder(const std::string& folder)
