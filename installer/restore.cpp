@@ -19,7 +19,7 @@ namespace {
 // now. False only when the game file takes no record.
 bool RestoreCarRecord(const GamePaths& paths, GameFile& gameFile)
 {
-    const bool pending = InstallPending(paths, WindowsGameFolder());
+    const bool pending = SavedRecordPending(paths, WindowsGameFolder());
     CarConfigRecord saved = {};
     const SavedRecordRead read =
             modState.hasConfig || pending ? ReadUninstallBackup(paths, saved) : SavedRecordRead{};
@@ -86,6 +86,8 @@ bool RestoreOriginal()
         return false;
     if (!RestoreAssetFiles(paths))
         return false;
+    // The car's files are its own again: a backup made from here on is no install's.
+    RemoveFile(InstallRecordPathOf(paths.carFolder));
     Tell("Mod uninstalled successfully.");
     return true;
 }

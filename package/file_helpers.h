@@ -41,6 +41,9 @@ std::int64_t RecordedFileLength(const std::string& path);
 // attribute of an earlier file there; the renamed file is flushed again through that open, so
 // that the new name is on the disk too.
 bool SaveRecordFile(const std::string& path, const std::uint8_t* data);
+// The same for any file of the program's of at most kLongestOwnFile bytes.
+constexpr std::size_t kLongestOwnFile = 256;
+bool SaveOwnFile(const std::string& path, const std::uint8_t* data, std::size_t size);
 bool CopyFileTo(const std::string& source, const std::string& target, bool overwrite);
 // Renames a file; `replace` lets it take the place of an existing one.
 bool MoveFileTo(const std::string& source, const std::string& target, bool replace);
