@@ -38,8 +38,9 @@ std::int64_t RecordedFileLength(const std::string& path);
 
 // Writes exactly the 84 bytes of a record: to the staging path first, flushed to the disk and
 // read back through the same open, and only then under its own name, clearing a read-only
-// attribute of an earlier file there; the renamed file is flushed again through that open, so
-// that the new name is on the disk too.
+// attribute of an earlier file there; the renamed file is flushed again through that open,
+// which takes the new name to the disk where the file system journals names (FlushFolder does
+// everywhere).
 bool SaveRecordFile(const std::string& path, const std::uint8_t* data);
 bool CopyFileTo(const std::string& source, const std::string& target, bool overwrite);
 // Renames a file; `replace` lets it take the place of an existing one.
@@ -68,5 +69,10 @@ bool FlushHeldFile(HeldFile& held);
 bool ReleaseFile(HeldFile& held);
 // The same for a stream open for writing: its buffer first, then the system's.
 bool FlushStream(std::FILE* file);
+// Hands the names of a folder's files (those made, renamed or removed in it) to the disk, and
+// waits until they are there: a file's own flush takes its bytes, not always its name. True too
+// where the file system takes no flush of a folder (a network share), since no more can be
+// done there.
+bool FlushFolder(const std::string& folder);
 // Removes the file at the path, read-only or not; true when no file is left there.
 bool RemoveFile(const std::string& path);

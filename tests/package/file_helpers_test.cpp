@@ -240,6 +240,18 @@ TEST_F(FileHelpers, FlushFileLeavesTheFileAsItWasAndFailsWhereItCannotWrite)
     EXPECT_FALSE(FileExists(folder + "none"));
 }
 
+TEST_F(FileHelpers, FlushFolderTakesAFolderWithOrWithoutItsBackslash)
+{
+    // A folder opens only with backup semantics, and takes a flush only through an open that
+    // may write to it.
+    MakeFolder(folder + "sub");
+    WriteFileBytes(folder + "sub\\file", Bytes(3, 1));
+    EXPECT_TRUE(FlushFolder(folder + "sub"));
+    EXPECT_TRUE(FlushFolder(folder + "sub\\"));
+    EXPECT_EQ(ReadFileBytes(folder + "sub\\file"), Bytes(3, 1));
+    EXPECT_FALSE(FlushFolder(folder + "none\\"));
+}
+
 TEST_F(FileHelpers, SaveRecordFileTouchesNothingWithoutData)
 {
     const std::string path = folder + "CARSETUP_UNINSTALL";
