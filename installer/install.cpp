@@ -101,14 +101,24 @@ bool StageModFiles(const GamePaths& paths, StagedCopies& copies)
     return true;
 }
 
+std::string FolderOf(const std::string& path)
+{
+    return path.substr(0, path.find_last_of('\\') + 1);
+}
+
 // Moves what stands at `target` to `aside`, then `staged`, held open, into its place.
 bool PlaceFile(const std::string& staged, HeldFile& held, const std::string& target,
                const std::string& aside, InstallChanges& changes)
 {
     if (IsFile(target)) {
+        // The car file under its new name on the disk before its old name is taken: else a
+        // cut could leave the old name on the disk given to the staged copy, and the file
+        // without any name.
         if (!MoveFileTo(target, aside, false))
             return false;
         changes.files.push_back({target, aside});
+        if (!FlushFolder(FolderOf(target)))
+            return false;
     } else {
         changes.files.push_back({target, std::string()});
     }
@@ -140,13 +150,17 @@ bool SaveUninstallBackup(const GamePaths& paths, const CarConfigRecord& backup,
 {
     const std::string& path = paths.uninstallBackup;
     if (IsFile(path)) {
+        // As for a car file: set aside on the disk before its name is taken.
         if (!MoveFileTo(path, AsidePathOf(path), false))
             return false;
         changes.files.push_back({path, AsidePathOf(path)});
+        if (!FlushFolder(paths.carFolder))
+            return false;
     } else {
         changes.files.push_back({path, std::string()});
     }
-    return SaveRecordFile(path, RecordBytes(backup));
+    // Under its name on the disk before any car file takes the name of a backup.
+    return SaveRecordFile(path, RecordBytes(backup)) && FlushFolder(paths.carFolder);
 }
 
 // The changing steps, each recorded as it is made. The failing step's message, or empty.
@@ -163,6 +177,10 @@ std::string ApplyInstall(const GamePaths& paths, CheckedTargets& checked, const 
         if (!failure.empty())
             return failure;
     }
+    // The car's files under their new names on the disk, before the record that relies on
+    // them is written or the box says that they are in place.
+    if (!FlushFolder(paths.carFolder))
+        return CannotCopy(paths, kAssetFiles[std::size(kAssetFiles) - 1]);
     if (plan.blocks == 0)
         return std::string();
     changes.recordWritten = true;
