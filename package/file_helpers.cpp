@@ -205,13 +205,6 @@ bool ReleaseFile(HeldFile& held)
     return closed;
 }
 
-bool FlushFile(const std::string& path, std::int64_t* length)
-{
-    HeldFile held;
-    const bool flushed = FlushAndHoldFile(path, held, length);
-    return ReleaseFile(held) && flushed;
-}
-
 bool FlushFolder(const std::string& folder)
 {
     // A folder opens only with backup semantics, and takes a flush only through an open that

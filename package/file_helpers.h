@@ -45,11 +45,6 @@ bool SaveRecordFile(const std::string& path, const std::uint8_t* data);
 bool CopyFileTo(const std::string& source, const std::string& target, bool overwrite);
 // Renames a file; `replace` lets it take the place of an existing one.
 bool MoveFileTo(const std::string& source, const std::string& target, bool replace);
-// Hands what the system holds of the file (its bytes, and the name it was last given) to the
-// disk, and waits until it is there; false when that cannot be done. A file marked read-only
-// is flushed with the mark taken off for the moment. The same open gives the file's length, when
-// asked for it, as it stands on the disk.
-bool FlushFile(const std::string& path, std::int64_t* length = nullptr);
 // A file held open for writing, shared so that it can be renamed or removed meanwhile: the
 // handle that flushed it flushes it again once it has taken its final name, so that the name
 // reaches the disk without a second open. Closed when it goes out of use.
@@ -61,13 +56,17 @@ struct HeldFile {
 
     HANDLE handle = INVALID_HANDLE_VALUE;
 };
-// FlushFile through an open that stays in `held`, whatever the result.
+// Hands what the system holds of the file (its bytes, and the name it was last given) to the
+// disk, and waits until it is there, through an open that stays in `held` whatever the result;
+// false when that cannot be done. A file marked read-only is flushed with the mark taken off for
+// the moment: a cut in between leaves it writable, so this is for the program's own files. The
+// same open gives the file's length, when asked for it, as it stands on the disk.
 bool FlushAndHoldFile(const std::string& path, HeldFile& held, std::int64_t* length = nullptr);
 // Flushes the held file again, its bytes and the name it has now, and closes it.
 bool FlushHeldFile(HeldFile& held);
 // Closes the held file, if one is held; false when the close failed.
 bool ReleaseFile(HeldFile& held);
-// The same for a stream open for writing: its buffer first, then the system's.
+// Hands a stream open for writing to the disk: its buffer first, then the system's.
 bool FlushStream(std::FILE* file);
 // Hands the names of a folder's files (those made, renamed or removed in it) to the disk, and
 // waits until they are there: a file's own flush takes its bytes, not always its name. True too
