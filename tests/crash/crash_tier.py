@@ -296,32 +296,45 @@ def crash_point_text(ops, upto):
     return "before any change" if upto == 0 else f"after {upto}: {ops[upto - 1].describe()}"
 
 
+def grouped(outcomes):
+    """The models (in order) with the same outcome in one: [models, states, outcome]; each
+    model's (states, outcome)."""
+    groups = []
+    for model in crash_states.MODELS:
+        count, outcome = outcomes[model]
+        for group in groups:
+            if group[2] == outcome:
+                group[0].append(model)
+                group[1] += count
+                break
+        else:
+            groups.append([[model], count, outcome])
+    return groups
+
+
 def write_rows(path, command, ops, rows, after_box):
     """One row a crash point, the models that lost the same in one (a model with no state of
-    its own there leaves the prefix state); then the cut after the box."""
+    its own there leaves the prefix state); then the cut after the box, the same way."""
+
+    def row(point, models, count, what):
+        f.write(f"| {command} | {point} | {', '.join(models)} "
+                f"({count} state{'s' if count != 1 else ''}) | {what} |\n")
+
     with open(path, "w") as f:
         for upto in range(len(ops) + 1):
-            groups = []
-            for model in crash_states.MODELS:
-                count, lost = rows.get((upto, model), rows[(upto, "prefix")])
-                count = count if (upto, model) in rows else 0
-                for group in groups:
-                    if group[2] == lost:
-                        group[0].append(model)
-                        group[1] += count
-                        break
-                else:
-                    groups.append([[model], count, lost])
-            for models, count, lost in groups:
+            prefix = rows[(upto, "prefix")]
+            outcomes = {model: (rows[(upto, model)][0], frozenset(rows[(upto, model)][1]))
+                        if (upto, model) in rows else (0, frozenset(prefix[1]))
+                        for model in crash_states.MODELS}
+            for models, count, lost in grouped(outcomes):
                 what = "; ".join(sorted(lost)) or "nothing"
-                f.write(f"| {command} | {crash_point_text(ops, upto)} | {', '.join(models)} "
-                        f"({count} state{'s' if count != 1 else ''}) | {what} |\n")
-        for model in crash_states.MODELS:
-            wrong = sorted({w for m, w in after_box if m == model and w})
-            count = sum(1 for m, _ in after_box if m == model)
-            f.write(f"| {command} | a cut after its box | {model} ({count + 1} "
-                    f"state{'s' if count else ''}) | "
-                    f"{'; '.join(wrong) if wrong else 'nothing: what the box said'} |\n")
+                row(crash_point_text(ops, upto), models, count, what)
+        outcomes = {model: (sum(1 for m, _ in after_box if m == model) + (model == "prefix"),
+                            frozenset(w for m, w in after_box if m == model and w))
+                    for model in crash_states.MODELS}
+        for models, count, wrong in grouped(outcomes):
+            row("a cut after its box", models, count,
+                "; ".join(sorted(wrong)) or "nothing: what the box said")
 
 
 def box_differences(state, final):
