@@ -6,14 +6,19 @@ Three models of the disk:
   first t leaves exactly those.
 - "journaled" (ordered metadata, as ext4 and most journaling file systems keep it): creates,
   truncations, renames and deletes reach the disk in order; a flush (fsync) of a file puts
-  its data on the disk and commits everything issued before it. Data written and not flushed
+  its data on the disk, and it or a flush of a folder (syncdir) commits everything issued
+  before it. Data written and not flushed
   may be missing after the cut: where the write extended the file, as zeros or as the old
   length; where it overwrote bytes, as the old bytes. A write over bytes of a file that
   existed before the command (in place) may reach the disk before metadata issued ahead of
   it, up to the next flush.
 - "strict" (as FAT32 and exFAT, which journal nothing, and as POSIX promises): a rename or a
   delete reaches the disk only once its folder is flushed (syncdir); until then each may be
-  missing, whatever came after it. A flush of a file puts its data on the disk, not its name.
+  missing, whatever came after it. A flush of a file puts its data on the disk, not its name;
+  creates and truncations keep their order (this model holds back only names changed or
+  removed).
+
+In every model a file's read-only mark follows the recorded mark changes in order.
 
 By default each crash point gives its prefix state, every journaled state that differs from
 it by one such omission or early write, and every strict state that lacks some of the renames
