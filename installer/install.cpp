@@ -107,14 +107,24 @@ bool StageModFiles(const GamePaths& paths, StagedCopies& copies)
     return true;
 }
 
+std::string FolderOf(const std::string& path)
+{
+    return path.substr(0, path.find_last_of('\\') + 1);
+}
+
 // Moves what stands at `target` to `aside`, then `staged`, held open, into its place.
 bool PlaceFile(const std::string& staged, HeldFile& held, const std::string& target,
                const std::string& aside, InstallChanges& changes)
 {
     if (IsFile(target)) {
+        // The car file under its new name on the disk before its old name is taken: else a
+        // cut could leave the old name on the disk given to the staged copy, and the file
+        // without any name.
         if (!MoveFileTo(target, aside, false))
             return false;
         changes.files.push_back({target, aside});
+        if (!FlushFolder(FolderOf(target)))
+            return false;
     } else {
         changes.files.push_back({target, std::string()});
     }
@@ -141,19 +151,23 @@ std::string ReplaceAssetFile(const GamePaths& paths, const char* name, bool writ
     return std::string();
 }
 
-// Writes one of the program's own files whole, setting aside the one that stands under its name
-// until the install is whole.
-bool ReplaceOwnFile(const std::string& path, const std::uint8_t* bytes, std::size_t size,
-                    InstallChanges& changes)
+// Writes one of the program's own files whole in the car's folder, setting aside the one that
+// stands under its name until the install is whole.
+bool ReplaceOwnFile(const GamePaths& paths, const std::string& path, const std::uint8_t* bytes,
+                    std::size_t size, InstallChanges& changes)
 {
     if (IsFile(path)) {
+        // As for a car file: set aside on the disk before its name is taken.
         if (!MoveFileTo(path, AsidePathOf(path), false))
             return false;
         changes.files.push_back({path, AsidePathOf(path)});
+        if (!FlushFolder(paths.carFolder))
+            return false;
     } else {
         changes.files.push_back({path, std::string()});
     }
-    return SaveOwnFile(path, bytes, size);
+    // Under its name on the disk before any car file takes the name of a backup.
+    return SaveOwnFile(path, bytes, size) && FlushFolder(paths.carFolder);
 }
 
 // The install record on the disk before the first backup that it names, unless it already says
@@ -165,7 +179,7 @@ bool SaveInstallRecord(const GamePaths& paths, const InstallPlan& plan, InstallC
     if (plan.recorded == wanted)
         return true;
     const std::string text = InstallRecordText(plan.savedRecordKept);
-    return ReplaceOwnFile(InstallRecordPathOf(paths.carFolder),
+    return ReplaceOwnFile(paths, InstallRecordPathOf(paths.carFolder),
                           reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), changes);
 }
 
@@ -175,7 +189,7 @@ std::string ApplyInstall(const GamePaths& paths, CheckedTargets& checked, const 
 {
     // The saved record first: a backup of the car's files is then always beside the record
     // that belongs to the same install.
-    if (plan.saveBackup && !ReplaceOwnFile(paths.uninstallBackup, RecordBytes(plan.backup),
+    if (plan.saveBackup && !ReplaceOwnFile(paths, paths.uninstallBackup, RecordBytes(plan.backup),
                                            kCarConfigRecordSize, changes))
         return "Failed to save data to file: " + paths.uninstallBackup;
     if (!SaveInstallRecord(paths, plan, changes))
@@ -186,6 +200,10 @@ std::string ApplyInstall(const GamePaths& paths, CheckedTargets& checked, const 
         if (!failure.empty())
             return failure;
     }
+    // The car's files under their new names on the disk, before the record that relies on
+    // them is written or the box says that they are in place.
+    if (!FlushFolder(paths.carFolder))
+        return CannotCopy(paths, kAssetFiles[std::size(kAssetFiles) - 1]);
     if (plan.blocks == 0)
         return std::string();
     changes.recordWritten = true;

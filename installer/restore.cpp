@@ -86,8 +86,10 @@ bool RestoreOriginal()
         return false;
     if (!RestoreAssetFiles(paths))
         return false;
-    // The car's files are its own again: a backup made from here on is no install's.
-    RemoveFile(InstallRecordPathOf(paths.carFolder));
+    // The car's files are its own again: a backup made from here on is no install's. A record
+    // left behind costs nothing, since it names no backup that is there.
+    if (RemoveFile(InstallRecordPathOf(paths.carFolder)))
+        FlushFolder(paths.carFolder);
     Tell("Mod uninstalled successfully.");
     return true;
 }
@@ -96,8 +98,10 @@ bool RestoreBackupFile(const GamePaths& paths, const std::string& fileName)
 {
     const std::string target = paths.carFolder + fileName;
     const std::string source = BackupPathOf(target);
-    // A move is done once it is on the disk.
-    if (MoveFileTo(source, target, true) && FlushFile(target))
+    // A move is done once it is on the disk. The folder takes the flush: the backup's bytes are
+    // the car's own, on the disk long since, and a file's flush would need its read-only mark
+    // taken off for the moment.
+    if (MoveFileTo(source, target, true) && FlushFolder(paths.carFolder))
         return true;
     Tell("Uninstallation failed. Cannot move filee: " + source + " to " + target);
     return false;

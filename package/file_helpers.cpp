@@ -211,11 +211,18 @@ bool ReleaseFile(HeldFile& held)
     return closed;
 }
 
-bool FlushFile(const std::string& path, std::int64_t* length)
+bool FlushFolder(const std::string& folder)
 {
-    HeldFile held;
-    const bool flushed = FlushAndHoldFile(path, held, length);
-    return ReleaseFile(held) && flushed;
+    // A folder opens only with backup semantics, and takes a flush only through an open that
+    // may add files to it.
+    HANDLE handle = CreateFileA(folder.c_str(), FILE_ADD_FILE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const bool flushed =
+            FlushFileBuffers(handle) != FALSE || GetLastError() == ERROR_INVALID_FUNCTION;
+    return CloseHandle(handle) != FALSE && flushed;
 }
 
 bool FlushStream(std::FILE* file)
