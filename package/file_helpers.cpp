@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "common/car_config_record.h"
 #include "common/file_offset.h"
@@ -32,8 +33,15 @@ HANDLE OpenShared(const std::string& path, DWORD access, DWORD disposition)
                        nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// The path of the file or folder as the system finally reaches it, past every link; empty when
-// it does not open.
+// The path of the open file or folder as the system reached it, past every link; empty when it
+// cannot be told.
+std::string FinalPathOfOpen(HANDLE file)
+{
+    char final[MAX_PATH * 2] = {};
+    const DWORD length = GetFinalPathNameByHandleA(file, final, sizeof final, FILE_NAME_NORMALIZED);
+    return length > 0 && length < sizeof final ? std::string(final, length) : std::string();
+}
+
 std::string FinalPathOf(const std::string& path)
 {
     HANDLE file =
@@ -41,10 +49,42 @@ std::string FinalPathOf(const std::string& path)
                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return std::string();
-    char final[MAX_PATH * 2] = {};
-    const DWORD length = GetFinalPathNameByHandleA(file, final, sizeof final, FILE_NAME_NORMALIZED);
+    const std::string final = FinalPathOfOpen(file);
     CloseHandle(file);
-    return length > 0 && length < sizeof final ? std::string(final, length) : std::string();
+    return final;
+}
+
+// True when the file opened through `path` stands elsewhere than the path says.
+bool OpenedThroughLink(HANDLE file, const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('\\');
+    if (slash == std::string::npos)
+        return false;
+    const std::string reached = FinalPathOfOpen(file);
+    const std::string folder = FinalPathOf(path.substr(0, slash));
+    if (reached.empty() || folder.empty())
+        return false;
+    const std::string expected = folder + "\\" + path.substr(slash + 1);
+    return lstrcmpiA(reached.c_str(), expected.c_str()) != 0;
+}
+
+// Gives the open file the name `target`, whatever name it has come to have since it was opened.
+bool RenameOpenFile(HANDLE file, const std::string& target, bool replace)
+{
+    const int length = MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, nullptr, 0);
+    if (length <= 0)
+        return false;
+    // The record ends in the name, which runs past its declared one character.
+    std::vector<std::uint8_t> bytes(sizeof(FILE_RENAME_INFO) +
+                                    static_cast<std::size_t>(length) * sizeof(WCHAR));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(bytes.data());
+    info->ReplaceIfExists = replace ? TRUE : FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(length - 1) * sizeof(WCHAR);
+    if (MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, info->FileName, length) != length)
+        return false;
+    return SetFileInformationByHandle(file, FileRenameInfo, info,
+                                      static_cast<DWORD>(bytes.size())) != FALSE;
 }
 
 } // namespace
@@ -72,15 +112,14 @@ bool PathExists(const std::string& path)
 
 bool IsLink(const std::string& path)
 {
-    const std::size_t slash = path.find_last_of('\\');
-    if (slash == std::string::npos)
+    HANDLE file =
+            CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
         return false;
-    const std::string reached = FinalPathOf(path);
-    const std::string folder = FinalPathOf(path.substr(0, slash));
-    if (reached.empty() || folder.empty())
-        return false;
-    const std::string expected = folder + "\\" + path.substr(slash + 1);
-    return lstrcmpiA(reached.c_str(), expected.c_str()) != 0;
+    const bool link = OpenedThroughLink(file, path);
+    CloseHandle(file);
+    return link;
 }
 
 std::int64_t GetFileLength(const std::string& path)
@@ -168,8 +207,16 @@ bool CopyFileTo(const std::string& source, const std::string& target, bool overw
 
 bool MoveFileTo(const std::string& source, const std::string& target, bool replace)
 {
-    return MoveFileExA(source.c_str(), target.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0) !=
-           FALSE;
+    // The file checked is the file moved: a link that took the name after the checks is not
+    // followed to a file elsewhere, which a move by name would bring into the game folder.
+    HANDLE file = CreateFileA(source.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool moved = !OpenedThroughLink(file, source) && RenameOpenFile(file, target, replace);
+    CloseHandle(file);
+    return moved;
 }
 
 HeldFile::~HeldFile() { ReleaseFile(*this); }

@@ -46,7 +46,9 @@ bool SaveRecordFile(const std::string& path, const std::uint8_t* data);
 constexpr std::size_t kLongestOwnFile = 256;
 bool SaveOwnFile(const std::string& path, const std::uint8_t* data, std::size_t size);
 bool CopyFileTo(const std::string& source, const std::string& target, bool overwrite);
-// Renames a file; `replace` lets it take the place of an existing one.
+// Renames a file; `replace` lets it take the place of an existing one. The file is renamed
+// through the open that checked it is no link, so a link that takes its name meanwhile is
+// refused or renamed itself, never followed.
 bool MoveFileTo(const std::string& source, const std::string& target, bool replace);
 // A file held open for writing, shared so that it can be renamed or removed meanwhile: the
 // handle that flushed it flushes it again once it has taken its final name, so that the name
