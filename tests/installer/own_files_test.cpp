@@ -225,6 +225,42 @@ TEST_F(OwnFilesTest, ALinkInTheCarsFolderIsRefusedBeforeAnyChange)
     }
 }
 
+TEST_F(OwnFilesTest, ALinkThatTakesACarFilesNameMidwayBringsNoFileIn)
+{
+    // Another program swaps the car's geometry for a link to a file elsewhere and back, as fast
+    // as it can, while Install runs: whatever Install then does or refuses, the file elsewhere
+    // stays where it is. A move by name would follow the link and bring that file in.
+    for (int round = 0; round < 16; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        SetUp();
+        outsideFolder = MakeScratchFolder("outside");
+        outside = outsideFolder + "GEOMETRY.BIN";
+        const Bytes outsideBytes = PatternBytes(500, 77);
+        WriteFileBytes(outside, outsideBytes);
+        const std::string stop = outsideFolder + "stop";
+        const std::string done = outsideFolder + "done";
+        // Each swap is whole before the script looks for the stop file, and it stops by itself.
+        ASSERT_TRUE(StartUnixScript("cd \"$1\" && ln -s \"$2\" swap.lnk && i=0 && "
+                                    "while [ ! -e \"$3\" ] && [ $i -lt 5000 ]; do "
+                                    "mv -f GEOMETRY.BIN keep.bin; mv -f swap.lnk GEOMETRY.BIN; "
+                                    "mv -f GEOMETRY.BIN swap.lnk; mv -f keep.bin GEOMETRY.BIN; "
+                                    "i=$((i+1)); done; touch \"$4\"",
+                                    {game.carFolder, outside, stop, done}) &&
+                    WaitForPath(game.carFolder + "swap.lnk", true, 30000));
+        ChooseGameFolder();
+        InstallMod();
+        WriteFileBytes(stop, Bytes());
+        ASSERT_TRUE(WaitForPath(done, true, 60000));
+
+        EXPECT_EQ(ReadFileBytes(outside), outsideBytes);
+        for (const char* name : {"GEOMETRY.BIN", "GEOMETRY.BIN.BAK", "GEOMETRY.BIN.OLD",
+                                 "GEOMETRY.BIN.NEW", "swap.lnk", "keep.bin"})
+            RemoveSymbolicLink(game.carFolder + name);
+        if (HasFailure())
+            return;
+    }
+}
+
 TEST_F(OwnFilesTest, AGameWhoseFoldersAreLinksWorksAsAnyOther)
 {
     // The game moved to another place, its CARS and GLOBAL folders reached through links left

@@ -200,6 +200,15 @@ bool IsReadOnly(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+bool WaitForPath(const std::string& path, bool wanted, unsigned milliseconds)
+{
+    const auto there = [&] { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; };
+    const ULONGLONG start = GetTickCount64();
+    while (there() != wanted && GetTickCount64() - start < milliseconds)
+        Sleep(10);
+    return there() == wanted;
+}
+
 namespace {
 
 std::string UnixPathOf(const std::string& path)
@@ -238,16 +247,30 @@ bool RunUnixProgram(const std::string& program, const std::string& options,
         return false;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    const auto there = [&] {
-        return GetFileAttributesA(watched.c_str()) != INVALID_FILE_ATTRIBUTES;
-    };
-    const ULONGLONG start = GetTickCount64();
-    while (there() != wanted && GetTickCount64() - start < 30000)
-        Sleep(10);
-    return there() == wanted;
+    return WaitForPath(watched, wanted, 30000);
 }
 
 } // namespace
+
+bool StartUnixScript(const std::string& script, const std::vector<std::string>& paths)
+{
+    std::string line = "sh -c \"" + script + "\" sh";
+    for (const std::string& path : paths) {
+        const std::string unixPath = UnixPathOf(path);
+        if (unixPath.empty())
+            return false;
+        line += " \"" + unixPath + "\"";
+    }
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA("Z:\\bin\\sh", &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
 
 bool MakeSymbolicLink(const std::string& target, const std::string& link)
 {

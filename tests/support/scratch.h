@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tests/support/test_data.h"
 
@@ -33,6 +34,13 @@ bool IsReadOnly(const std::string& path);
 bool MakeSymbolicLink(const std::string& target, const std::string& link);
 // Removes such a link itself, not what it points to.
 bool RemoveSymbolicLink(const std::string& link);
+// Starts `script` in the Unix system's shell and leaves it running, with the Unix names of
+// `paths` as $1, $2, ...; false when it did not start. Wine hands back no handle to wait on,
+// so a script tells that it ended by a file it makes.
+bool StartUnixScript(const std::string& script, const std::vector<std::string>& paths);
+// Waits at most `milliseconds` until a file or folder is at `path` or gone, as `wanted` says;
+// true when it came to that.
+bool WaitForPath(const std::string& path, bool wanted, unsigned milliseconds);
 
 // A path that the build passed as the build machine wrote it, as a Windows path: under Wine
 // a Unix path /x/y is Z:\x\y.
