@@ -14,7 +14,8 @@
 // --trace runs each kind of command once and writes, instead of samples, which marks frame
 // each side's command (see MarkTrace), for a run under Wine's file trace.
 // Nothing about time is checked: a run fails only when a program does not do its job.
-//   setup_bench.exe [--quick|--trace] SAMPLES_FILE
+// --only TEXT measures only the figures whose name holds TEXT; --runs N, N runs of each.
+//   setup_bench.exe [--quick|--trace] [--only TEXT] [--runs N] SAMPLES_FILE
 #include "bench/windows/bench_clock.h"
 #include "bench/windows/bench_programs.h"
 #include "catalogue/car_catalogue.h"
@@ -54,6 +55,7 @@ struct BenchRun {
     std::string root; // a scratch folder of the run's own, ending with "\\"
     std::string traceMarks; // the trace pass's folder of marks (see MarkTrace); empty otherwise
     int traced = 0;         // the runs of commands so far, to label their marks
+    std::string only;       // measure only the figures whose name holds this; empty: all
 };
 
 struct Sample {
@@ -404,9 +406,18 @@ std::vector<std::string> PackageFiles(const BenchFixture& fixture)
     return files;
 }
 
+// False for a figure that --only leaves out: its Install and Restore rows alike.
+bool Wanted(const BenchRun& run, const std::string& install, const std::string& restore = "")
+{
+    return run.only.empty() || install.find(run.only) != std::string::npos ||
+           (!restore.empty() && restore.find(run.only) != std::string::npos);
+}
+
 bool MeasureStartUp(const BenchRun& run, bool cold)
 {
     const std::string figure = cold ? "Start-up, cold cache" : "Start-up to the summary";
+    if (!Wanted(run, figure))
+        return true;
     std::printf("setup_bench: %s\n", figure.c_str());
     return WithFixture(run, cold ? "cold" : "startup", FixtureModIni(), [&](BenchFixture& fixture) {
         for (int i = 0; i < run.runs; ++i) {
@@ -647,6 +658,8 @@ bool MeasureAssets(BenchRun& run, long long totalMiB, CommandFigure figure)
             figure.withRecord ? FixtureModIni() : ModIniText(kCarFolder, "Shadow GT", "Jo", "");
     if (figure.withRecord)
         figure.what += ", a mod with a configuration";
+    if (!Wanted(run, InstallFigure(figure), "Restore, " + figure.what))
+        return true;
     const std::string name = "assets" + std::to_string(totalMiB) + (figure.cold ? "cold" : "") +
                              (figure.overAnInstall ? "over" : "") +
                              (figure.durable ? "durable" : "");
@@ -676,6 +689,8 @@ bool MeasureGlobalMemoryFile(BenchRun& run, long long sizeMiB, bool markerNearEn
                           "(told where it is)";
     figure.restoreBound = "bare: the backup read, the file read up to the record, its write "
                           "flushed, 2 renames each flushed";
+    if (!Wanted(run, InstallFigure(figure), "Restore, " + figure.what))
+        return true;
     const std::string name = "global" + std::to_string(sizeMiB) + where + (cold ? "cold" : "");
     return WithFixture(run, name, FixtureModIni(), [&](BenchFixture& fixture) {
         const long long size = sizeMiB * kMiB;
@@ -752,19 +767,33 @@ bool MeasureAll(BenchRun& run, bool quick)
 
 int main(int argc, char** argv)
 {
-    const std::string mode = argc == 3 ? argv[1] : "";
-    if (argc != 2 && mode != "--quick" && mode != "--trace") {
-        std::fprintf(stderr, "usage: setup_bench.exe [--quick|--trace] SAMPLES_FILE\n");
+    BenchRun run;
+    std::string mode;
+    int arg = 1;
+    for (; arg + 1 < argc; ++arg) {
+        const std::string option = argv[arg];
+        if (option == "--quick" || option == "--trace")
+            mode = option;
+        else if (option == "--only" && arg + 2 < argc)
+            run.only = argv[++arg];
+        else if (option == "--runs" && arg + 2 < argc)
+            run.runs = std::atoi(argv[++arg]);
+        else
+            break;
+    }
+    if (arg + 1 != argc || run.runs < 1) {
+        std::fprintf(stderr, "usage: setup_bench.exe [--quick|--trace] [--only TEXT] [--runs N] "
+                             "SAMPLES_FILE\n");
         return 2;
     }
-    BenchRun run;
-    run.runs = mode.empty() ? 5 : 1;
+    if (!mode.empty())
+        run.runs = 1;
     run.id = "run" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64());
     run.root = MakeScratchFolder(run.id + "-scratch");
     if (mode == "--trace")
         run.traceMarks = run.root;
-    run.samples = std::fopen(argv[argc - 1], "wb");
-    if (!Check(run.samples != nullptr, std::string("cannot write ") + argv[argc - 1]))
+    run.samples = std::fopen(argv[arg], "wb");
+    if (!Check(run.samples != nullptr, std::string("cannot write ") + argv[arg]))
         return 1;
     const bool measured = mode == "--trace" ? MeasureForTrace(run) : MeasureAll(run, !mode.empty());
     std::fclose(run.samples);
