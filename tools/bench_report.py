@@ -76,7 +76,7 @@ def bound_name(entry):
 def low_ratio_reason(entry, product, bound, median_ratio):
     if len(product) < 2:
         return "one run: no spread to tell noise by"
-    gap = statistics.median(bound) - statistics.median(product)
+    gap = statistics.median([b - p for p, b in zip(product, bound)])
     floor = entry["floor"]
     noise = max(max(bound) - min(bound), max(floor) - min(floor) if floor else 0)
     if gap < noise:
