@@ -1,8 +1,7 @@
-// The marker scan of the global memory file beside a plain read of the same file in the same
-// chunks, both from the page cache: what the scan itself costs over reading. The file holds
-// its only marker in its last word, so both read it whole. Bytes per second count file bytes.
-// A third row reads the same chunks and loads each once more without comparing anything: the
-// least that a scan of a chunk just read can cost.
+// The marker scan of the global memory file beside the plainest read of the same file in the
+// same chunks (read(2), the bytes not looked at), both from the page cache: what the scan
+// costs over reading. The file holds its only marker in its last word, so both read it whole.
+// Bytes per second count file bytes. Native; cpu_bench.exe measures the i686 build under Wine.
 #include "gamedata/car_record_file.h"
 
 #include <benchmark/benchmark.h>
@@ -11,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -48,52 +49,29 @@ void BM_ScanForMarker(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
 }
 
-// Every byte of `bytes[0, size)` ORed together, eight at a time: a pass that only loads.
-std::uint64_t OrOfWords(const std::uint8_t* bytes, std::size_t size)
-{
-    std::uint64_t bits = 0;
-    for (std::size_t at = 0; at + 8 <= size; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + at, sizeof word);
-        bits |= word;
-    }
-    return bits;
-}
-
-// Reads the file in the scan's chunks; with `passOverChunk`, loads each chunk once more.
-void ReadInChunks(benchmark::State& state, bool passOverChunk)
+void BM_PlainChunkedRead(benchmark::State& state)
 {
     std::FILE* file = MakeGlobalMemoryFile();
     if (file == nullptr) {
         state.SkipWithError("cannot write the temporary file");
         return;
     }
+    const int descriptor = fileno(file);
     std::vector<std::uint8_t> chunk(kScanChunk);
     for (auto _ : state) {
-        std::rewind(file);
-        std::size_t total = 0;
-        std::uint64_t bits = 0;
-        std::size_t got;
-        while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
-            if (passOverChunk)
-                bits |= OrOfWords(chunk.data(), got);
+        off_t total = 0;
+        ssize_t got;
+        while ((got = pread(descriptor, chunk.data(), chunk.size(), total)) > 0)
             total += got;
-        }
         benchmark::DoNotOptimize(chunk.data());
-        benchmark::DoNotOptimize(bits);
-        if (total != kFileSize)
+        if (total != static_cast<off_t>(kFileSize))
             state.SkipWithError("the read fell short");
     }
     std::fclose(file);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
 }
 
-void BM_PlainChunkedRead(benchmark::State& state) { ReadInChunks(state, false); }
-
-void BM_ChunkedReadAndOnePass(benchmark::State& state) { ReadInChunks(state, true); }
-
 } // namespace
 
 BENCHMARK(BM_ScanForMarker)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainChunkedRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChunkedReadAndOnePass)->Unit(benchmark::kMillisecond);

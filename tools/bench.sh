@@ -5,8 +5,9 @@
 # Wine, driven through its windows, against programs that do the least work of the same job),
 # the files each command opens and reads (a second pass under Wine's file trace), every
 # carsetup-tool command against a plain command of the same I/O, the size of setup.exe, the
-# marker scan against a plain read of the same file, and the JDLZ decoder against the
-# baselines of its benchmark. Nothing about time is asserted.
+# marker scan against the plainest read of the same file and the JDLZ decoder against memcpy
+# (natively and as setup.exe's i686 build under Wine), and against the baselines of the native
+# decoder benchmark. Nothing about time is asserted.
 #   tools/bench.sh [--quick] [--out FILE] [--no-build]
 # --quick: the smallest sizes, one run each (the Windows tier's bench-smoke test runs this).
 # --no-build: use the builds in $BUILD_ROOT/windows and $BUILD_ROOT/bench as they are.
@@ -47,7 +48,7 @@ driver=$windows/bench/windows/setup_bench.exe
 decoder=$bench/bench/jdlz_bench
 scanner=$bench/bench/scan_bench
 tool=$bench/tools/carsetup-tool
-for program in "$driver" "$decoder" "$scanner" "$tool"; do
+for program in "$driver" "$windows/bench/windows/cpu_bench.exe" "$decoder" "$scanner" "$tool"; do
   if [ ! -x "$program" ]; then
     echo "bench: $program is not built; tools/bench.sh without --no-build builds it" >&2
     exit 1
@@ -67,6 +68,9 @@ in_wine() {
   if [ -n "${WINEPREFIX:-}" ]; then "$@"; else "$top/tools/wine-env.sh" "$windows" "$@"; fi
 }
 in_wine wine "$driver" "${quick[@]}" "${windows_work}samples.tsv"
+# The decoder and the scan as setup.exe's own build runs them.
+in_wine wine "$windows/bench/windows/cpu_bench.exe" "${quick[@]}" "${windows_work}cpu-samples.tsv" \
+  "$windows_work"
 # Each command once more under Wine's file trace, which slows every file call: no times here.
 in_wine env WINEDEBUG=+pid,trace+file wine "$driver" --trace "${windows_work}trace-index.tsv" \
   2>"$work/trace.log"
@@ -92,11 +96,11 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 mkdir -p "$(dirname "$out")"
 python3 "$top/tools/bench_report.py" --samples "$work/samples.tsv" \
-  --samples "$work/tool-samples.tsv" --decoder "$work/decoder.json" --scan "$work/scan.json" \
+  --samples "$work/cpu-samples.tsv" --samples "$work/tool-samples.tsv" --decoder "$work/decoder.json" --scan "$work/scan.json" \
   --trace-index "$work/trace-index.tsv" --trace-log "$work/trace.log" --sizes "$work/sizes.tsv" \
   --load-before "$load_before" --load-after "$load_after" >"$out"
 # Every run's figures stay beside the table, for a closer look.
-cat "$work/samples.tsv" "$work/tool-samples.tsv" >"${out%.md}-samples.tsv"
+cat "$work/samples.tsv" "$work/cpu-samples.tsv" "$work/tool-samples.tsv" >"${out%.md}-samples.tsv"
 cp "$work/decoder.json" "${out%.md}-decoder.json"
 cp "$work/scan.json" "${out%.md}-scan.json"
 cp "$work/trace-index.tsv" "${out%.md}-trace-index.tsv"

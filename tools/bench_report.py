@@ -3,13 +3,15 @@
 bound, each as median (min-max) of the runs, with the median (min-max) of the per-run ratios
 product/bound, and the files opened and bytes read per command from Wine's file trace.
 
-Samples (of setup_bench.exe and bench_tool.py): figure, side (product, bound or floor), what
-ran, seconds, peak KiB (-1: not measured); one line a run, the sides of a run in turn. Where a
-figure has a floor (the same dialog and box with no work, measured in the same run), it is
-taken off both sides of that run. In the decoder's and the scan's JSON (Google Benchmark),
-each benchmark whose name (before the first "/") holds "jdlz" (or "scan") is the product;
-every other benchmark of the same input (the rest of the name) is one of its bounds, and one
-without an input is a bound of every input; the n-th repetitions of the two make a pair.
+Samples (of setup_bench.exe, cpu_bench.exe and bench_tool.py): figure, side, what ran,
+seconds, peak KiB (-1: not measured); one line a side and run, the sides of a run in turn. A
+side is the product, its bound, or the two parts of a bound taken in the same run: the floor
+(setup.exe's own click, dialog and box with no work) and the work (the bare program's, timed by
+itself); such a bound is the floor plus the work of that run. Every run counts, whatever its
+ratio. In the decoder's and the scan's JSON (Google Benchmark, native), each benchmark whose
+name (before the first "/") holds "jdlz" (or "scan") is the product; every other benchmark of
+the same input (the rest of the name) is one of its bounds, and one without an input is a
+bound of every input; the n-th repetitions of the two make a pair.
   bench_report.py --samples F [--samples F ...] --decoder JSON --scan JSON
                   --trace-index F --trace-log F
                   --sizes F --load-before L --load-after L
@@ -48,8 +50,9 @@ def read_samples(paths):
             for line in lines:
                 figure, side, program, seconds, peak_kib = line.rstrip("\n").split("\t")
                 entry = figures.setdefault(figure, {"product": [], "bound": [], "floor": [],
-                                                    "program": {}, "peak": {"product": [],
-                                                                            "bound": []}})
+                                                    "work": [], "program": {},
+                                                    "peak": {"product": [], "bound": [],
+                                                             "floor": []}})
                 entry[side].append(float(seconds))
                 entry["program"][side] = program
                 if side in entry["peak"] and int(peak_kib) >= 0:
@@ -57,20 +60,25 @@ def read_samples(paths):
     return figures
 
 
-def net_runs(entry):
-    """Each run's product and bound, the run's floor taken off both where there is one."""
-    product, bound, floor = entry["product"], entry["bound"], entry["floor"]
-    if floor:
-        return ([p - f for p, f in zip(product, floor)], [b - f for b, f in zip(bound, floor)])
-    return product, bound
+def bound_runs(entry):
+    """Each run's bound: given whole, or the run's floor and work together."""
+    if entry["work"]:
+        return [floor + work for floor, work in zip(entry["floor"], entry["work"])]
+    return entry["bound"]
 
 
-def low_ratio_reason(entry, net_product, net_bound, median_ratio):
-    floor = entry["floor"]
-    if len(entry["product"]) < 2:
+def bound_name(entry):
+    if entry["work"]:
+        return entry["program"]["floor"] + ", plus " + entry["program"]["work"]
+    return entry["program"]["bound"]
+
+
+def low_ratio_reason(entry, product, bound, median_ratio):
+    if len(product) < 2:
         return "one run: no spread to tell noise by"
-    gap = statistics.median(net_bound) - statistics.median(net_product)
-    noise = max(max(net_bound) - min(net_bound), max(floor) - min(floor) if floor else 0)
+    gap = statistics.median([b - p for p, b in zip(product, bound)])
+    floor = entry["floor"]
+    noise = max(max(bound) - min(bound), max(floor) - min(floor) if floor else 0)
     if gap < noise:
         return (f"the product is {gap * 1000:.1f} ms under the bound, within the spread of the "
                 f"bound's runs or of the floor ({noise * 1000:.1f} ms): noise")
@@ -79,29 +87,34 @@ def low_ratio_reason(entry, net_product, net_bound, median_ratio):
     return ""
 
 
+def peak_cell(peak):
+    other = peak["bound"] or peak["floor"]
+    if not peak["product"] or not other:
+        return "—"
+    return f"{max(peak['product']) / 1024:.1f} / {max(other) / 1024:.1f} MiB"
+
+
 def program_rows(figures):
     rows = []
     for figure, entry in figures.items():
-        if not entry["product"] or not entry["bound"]:
-            sys.exit(f"bench_report: {figure} has no runs of the product or of its bound")
-        product, bound = net_runs(entry)
-        ratios = [p / b for p, b in zip(product, bound) if b > 0]
-        median_ratio = statistics.median(ratios) if ratios else 0
+        product, bound = entry["product"], bound_runs(entry)
+        if not product or len(bound) != len(product):
+            sys.exit(f"bench_report: {figure} has not as many runs of its bound as of the "
+                     "product")
+        ratios = [p / b for p, b in zip(product, bound)]
+        excess = [p - b for p, b in zip(product, bound)]
         notes = []
         if entry["floor"]:
-            notes.append("floor " + spread(entry["floor"], "ms", 1000, 1) + " taken off both")
-        if len(ratios) < len(bound):
-            notes.append(f"{len(bound) - len(ratios)} run(s) whose bound was within the floor "
-                         "left out of the ratio")
-        if not ratios or median_ratio < LOW_RATIO:
+            notes.append("floor " + spread(entry["floor"], "ms", 1000, 1) + ", work " +
+                         spread(entry["work"], "ms", 1000, 1))
+        median_ratio = statistics.median(ratios)
+        if median_ratio < LOW_RATIO:
             reason = low_ratio_reason(entry, product, bound, median_ratio)
             if reason:
                 notes.append(reason)
-        peak = entry["peak"]
-        memory = (f"{max(peak['product']) / 1024:.1f} / {max(peak['bound']) / 1024:.1f} MiB"
-                  if peak["product"] and peak["bound"] else "—")
         rows.append([figure, spread(product, "ms", 1000, 1), spread(bound, "ms", 1000, 1),
-                     entry["program"]["bound"], ratio_cell(ratios), memory, "; ".join(notes)])
+                     bound_name(entry), ratio_cell(ratios), spread(excess, "ms", 1000, 1),
+                     peak_cell(entry["peak"]), "; ".join(notes)])
     return rows
 
 
@@ -148,16 +161,18 @@ def benchmark_rows(runs, product_word, label, note_for):
         product_cell = spread(times, "ms", 1000, 2)
         if not bounds:
             rows.append([f"{label}, {product}", product_cell, "—", "none of the same input",
-                         "—", "—", ""])
+                         "—", "—", "—", ""])
         for bound in bounds:
             paired.add(bound)
             ratios = [p / b for p, b in zip(times, runs[bound])]
+            excess = [p - b for p, b in zip(times, runs[bound])]
             rows.append([f"{label}, {product}", product_cell, spread(runs[bound], "ms", 1000, 2),
-                         bound, ratio_cell(ratios), "—", note_for(bound)])
+                         bound, ratio_cell(ratios), spread(excess, "ms", 1000, 2), "—",
+                         note_for(bound)])
     for bound in baselines:
         if bound not in paired:
             rows.append([f"{label}, {bound}", "—", spread(runs[bound], "ms", 1000, 2),
-                         "no figure of its input", "—", "—", ""])
+                         "no figure of its input", "—", "—", "—", ""])
     return rows
 
 
@@ -258,7 +273,8 @@ def size_rows(path):
                 line.rstrip("\n").split("\t")
             rows.append([figure, f"{int(product_bytes):,} bytes", f"{int(bound_bytes):,} bytes",
                          f"{bound_name}, against {product_name}",
-                         f"{int(product_bytes) / int(bound_bytes):.2f}", "—", ""])
+                         f"{int(product_bytes) / int(bound_bytes):.2f}",
+                         f"{int(product_bytes) - int(bound_bytes):,} bytes", "—", ""])
     return rows
 
 
@@ -278,12 +294,14 @@ def main():
     runs = max(len(entry["product"]) for entry in figures.values())
     io_rows = trace_rows(given.trace_index, given.trace_log)
     header = ["Figure", "Product: median (min–max)", "Bound: median (min–max)", "Bound",
-              "Ratio product/bound: median (min–max) of the runs", "Peak memory product / bound",
+              "Ratio product/bound: median (min–max) of the runs",
+              "Product − bound: median (min–max) of the runs", "Peak memory product / bound",
               "Note"]
     rows = (program_rows(figures) + size_rows(given.sizes) +
-            benchmark_rows(read_benchmarks(given.scan), "scan", "Marker scan, 256 MiB cached",
-                           lambda bound: "") +
-            benchmark_rows(read_benchmarks(given.decoder), "jdlz", "Decoder", decoder_note))
+            benchmark_rows(read_benchmarks(given.scan), "scan",
+                           "Marker scan, 256 MiB cached (native x86-64, clang)", lambda bound: "") +
+            benchmark_rows(read_benchmarks(given.decoder), "jdlz",
+                           "Decoder (native x86-64, clang)", decoder_note))
     print("# Every figure beside its lower bound")
     print()
     print(f"{runs} run(s) of each figure, product and bound by turns, each run in a fresh "
@@ -291,7 +309,7 @@ def main():
           f"{given.load_before}; after: {given.load_after}.")
     print()
     print("| " + " | ".join(header) + " |")
-    print("|---|---:|---:|---|---:|---:|---|")
+    print("|---|---:|---:|---|---:|---:|---:|---|")
     for row in rows:
         print("| " + " | ".join(row) + " |")
     print()
@@ -307,26 +325,30 @@ def main():
           "setup.exe and its package's files (the bound: its program file) dropped from the "
           "page cache before each run, those files only.")
     print("- Install and Restore original: from the OK of the folder dialog until the box that "
-          "ends the command; the bound, a bare program of plain Win32 file calls, shows the "
-          "same folder dialog and a box, and its floor (the dialog's OK to a box, no work) is "
-          "measured in every run and taken off both sides of that run. Click to box: from the "
-          "click that asks for the folder until the dialog shows, plus its OK to the box "
-          "(the time the driver takes to choose the folder left out), floor not taken off.")
+          "ends the command. The bound is two parts of the same run added up: setup.exe's own "
+          "floor (the same click, folder dialog and box, on a folder without a game: refused at "
+          "its first check, one open that fails) and the work of bare_setup.exe (plain Win32 "
+          "file calls written apart from setup.exe, told where the record lies, timed by "
+          "itself). Every run counts. Click to box: from the click that asks for the folder "
+          "until the dialog shows, plus its OK to the box (the time the driver takes to choose "
+          "the folder left out), on setup.exe and on its floor.")
     print("- Asset sizes are totals: GEOMETRY.BIN and TEXTURES.BIN of half that size each. The "
           "global memory file rows use a mod with a configuration and small asset files, and "
           "the bound does their asset work too. Cold cache: the mod's and the car's asset "
           "files and the global memory file dropped from the page cache before each Install.")
     print("- Peak memory: VmHWM of the program's Wine process when the figure is taken, the "
-          "largest of the runs.")
+          "largest of the runs; for Install and Restore, setup.exe's beside its floor's.")
     print("- carsetup-tool: the native tool (bench preset), each command against a plain "
           "command that reads and writes the same bytes; both are mostly process start.")
     print("- Marker scan: the program's scan (FindAnchorEnd) of a 256 MiB file in the page cache "
-          "whose only marker is its last word, beside fread of the same file in the same 64 KiB "
-          "chunks, and beside the same reads with each chunk loaded once more and nothing "
-          "compared (BM_ChunkedReadAndOnePass: what a second pass over a chunk costs by "
-          "itself), native, repetitions interleaved at random.")
-    print("- Decoder: milliseconds to decode 4 MiB, each repetition (Google Benchmark's real "
-          "time); the n-th repetitions of JDLZ and its bound make a pair.")
+          "whose only marker is its last word, beside the plainest read of the same file in the "
+          "same 64 KiB chunks (pread natively, ReadFile under Wine), the bytes not looked at. "
+          "Native: Google Benchmark, repetitions interleaved at random; i686 under Wine: "
+          "cpu_bench.exe, the two by turns.")
+    print("- Decoder: milliseconds to decode 4 MiB. Native: each repetition of Google "
+          "Benchmark's real time, the n-th repetitions of JDLZ and its bound a pair; i686 build "
+          "under Wine (setup.exe's own build): cpu_bench.exe, beside memcpy of the same 4 MiB, "
+          "the two by turns.")
     print("- File trace: opens of data (read, write) of regular files between the folder "
           "dialog's OK and the box (the shell's desktop.ini left out, the same on both sides), "
           "other handles (renames, removals, attributes) and the bytes that NtReadFile "

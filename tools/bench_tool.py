@@ -108,9 +108,8 @@ def figures(tool, work, game, mod, global_file, needed):
         ("show", [tool, "show", record], "cat of the record", ["cat", record]),
         ("diff", [tool, "diff", record, other], "cat of both records", ["cat", record, other]),
         ("check with the game folder", [tool, "check", mod, game],
-         "cat of the package's files, then dd of the global memory file up to the record",
-         ["sh", "-c", 'cat "$@" && exec dd if="$0" bs=' + f"{CHUNK} count={chunks} status=none",
-          global_file] + small),
+         "one cat of the package's files and the global memory file (64 bytes past the record)",
+         ["cat"] + small + [global_file]),
     ]
 
 

@@ -1,28 +1,31 @@
-// Install and Restore original reduced to the file work that no way of doing them can skip,
-// in plain Win32 calls: the bound that setup.exe's two commands are measured against. It asks
-// for the game folder with the same folder dialog as setup.exe, so that both sides show the
-// same dialog and boxes; the job "nothing" does no work between them, the floor of both.
-// Install copies the mod's asset files beside the car's (".NEW"), moves the car's files to
-// ".BAK" (over an install not yet restored: aside, removed at the end) and the copies into
-// their place; with a record it finds the marker in the global memory file (in chunks,
-// stopping there), reads the car's record, saves the uninstall backup unless an install
-// already did (written beside, read back, renamed) and writes the mod's record. The durable
-// install flushes each copy, the backup and the record write to disk before it goes on.
-// Restore writes the saved record back and moves the ".BAK" files back. The plain-read install
-// is told the record's position and reads the file up to it without a scan: the bound of the
-// scan itself.
-#include "bench/windows/bench_programs.h"
-#include "catalogue/car_catalogue.h"
-#include "common/car_config_record.h"
-#include "common/little_endian.h"
-#include "gamedata/car_record_file.h"
-#include "installer/install_rules.h"
+// Install and Restore original as plain Win32 file calls, written apart from setup.exe: the
+// bound that its two commands are measured against. It is told everything that setup.exe finds
+// out (the record's position in the global memory file), does the file work of one command and
+// writes the seconds that the work took to TIMES_FILE. The driver adds them to setup.exe's own
+// floor (its folder dialog and box with no work) of the same run.
+//   bare_setup.exe TIMES_FILE JOB CAR_FOLDER MOD_FOLDER [GLOBAL_FILE POSITION RECORD_FILE]
+// The folders without a trailing "\". JOB is one of:
+//   install          the files setup.exe writes, renamed and flushed as often as it flushes
+//                    them: its work record, each asset copied beside the car's (".NEW") and
+//                    flushed, the uninstall backup staged, flushed, read back, renamed and
+//                    flushed again, each car file moved to ".BAK" (over an install not yet
+//                    restored: to ".OLD", removed at the end) and each copy into its place and
+//                    flushed again, the record read and written through one open and flushed
+//   install-durable  the least that leaves every step on the disk: each copy flushed before
+//                    its rename, the backup flushed before its rename, the record write flushed
+//   restore          the backup read, the record written and flushed, each ".BAK" moved back
+//                    and flushed
+//   read             the global memory file read up to the record's end, the record's 76
+//                    bytes written and flushed: the least that either command does with it
+// With GLOBAL_FILE, the file is read from its start up to the record in the same 64 KiB
+// chunks as setup.exe reads it, without looking at the bytes.
+// An optional --mark FOLDER LABEL before the rest opens FOLDER\mark-PID-LABEL-begin and -end
+// (files that do not exist) around the work, for Wine's file trace.
+#include "bench/windows/bench_clock.h"
 
 #include <windows.h>
 
-#include <commctrl.h>
-#include <shlobj.h>
-
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -30,20 +33,27 @@
 
 namespace {
 
+constexpr const char* kAssets[] = {"GEOMETRY.BIN", "TEXTURES.BIN"};
 constexpr char kUninstallBackup[] = "CARSETUP_UNINSTALL";
+constexpr char kWorkRecord[] = "CARSETUP_BENCH_WORK";
+constexpr DWORD kRecordSize = 84;
+constexpr DWORD kWorkRecordSize = 160; // about setup.exe's
+constexpr DWORD kReadChunk = 64 * 1024;
+// Where the record's three parts lie past its position, and their lengths.
+struct Part {
+    long long offset;
+    DWORD length;
+};
+constexpr Part kParts[] = {{16, 64}, {296, 6}, {310, 6}};
+constexpr long long kRecordEnd = 316;
 
-struct BareJob {
-    // "install", "install-durable", "install-plain-read", "restore" or "nothing"
-    std::string command;
-    bool durable = false;
-    bool plainRead = false; // the record's position is given, and the file read up to it
-    long long knownPosition = -1;
-    std::string carFolder; // these two end with "\"
+struct Job {
+    std::string what;
+    std::string carFolder;
     std::string modFolder;
-    std::string globalMemoryFile;
-    std::string car;
-    bool withRecord = false;
-    CarConfigRecord modRecord = {};
+    std::string globalFile; // empty: a mod without a configuration
+    long long position = -1;
+    std::string recordFile;
 };
 
 // The first step that failed, with the system's error code; empty while all goes well.
@@ -56,298 +66,257 @@ bool Step(bool done, const std::string& what)
     return done;
 }
 
-// Closes the file when it goes out of scope.
-struct OpenedFile {
-    explicit OpenedFile(HANDLE opened) : handle(opened) {}
-    ~OpenedFile()
-    {
-        if (Valid())
-            CloseHandle(handle);
-    }
-    OpenedFile(const OpenedFile&) = delete;
-    OpenedFile& operator=(const OpenedFile&) = delete;
-    bool Valid() const { return handle != INVALID_HANDLE_VALUE; }
-
-    HANDLE handle;
-};
-
-HANDLE OpenFile(const std::string& path, DWORD access, DWORD disposition)
+HANDLE Open(const std::string& path, DWORD access, DWORD disposition)
 {
-    return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-bool ReadExactly(HANDLE file, void* bytes, std::size_t size)
-{
-    DWORD got = 0;
-    return ReadFile(file, bytes, static_cast<DWORD>(size), &got, nullptr) != 0 && got == size;
-}
+bool Close(HANDLE file, bool done) { return CloseHandle(file) != 0 && done; }
 
-bool WriteExactly(HANDLE file, const void* bytes, std::size_t size)
-{
-    DWORD put = 0;
-    return WriteFile(file, bytes, static_cast<DWORD>(size), &put, nullptr) != 0 && put == size;
-}
-
-bool SeekTo(HANDLE file, long long offset)
-{
-    LARGE_INTEGER position;
-    position.QuadPart = offset;
-    return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) != 0;
-}
-
-bool FlushToDisk(HANDLE file, const std::string& path)
+bool Flush(HANDLE file, const std::string& path)
 {
     return Step(FlushFileBuffers(file) != 0, "flush " + path);
 }
 
-bool FlushFileToDisk(const std::string& path)
+bool Move(const std::string& source, const std::string& target)
 {
-    OpenedFile file(OpenFile(path, GENERIC_WRITE, OPEN_EXISTING));
-    return Step(file.Valid(), "open " + path) && FlushToDisk(file.handle, path);
-}
-
-bool RenameFile(const std::string& source, const std::string& target, DWORD flags)
-{
-    return Step(MoveFileExA(source.c_str(), target.c_str(), flags) != 0,
+    return Step(MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0,
                 "move " + source + " to " + target);
 }
 
-// The offset just past the first marker at a multiple of 4, or -1: read in chunks, each
-// scanned as setup.exe scans it. A regular file fills every chunk but the last, so no word
-// straddles two chunks.
-long long FindMarkerEnd(HANDLE file)
+bool Write(HANDLE file, const void* bytes, DWORD size)
 {
-    std::vector<std::uint8_t> chunk(kScanChunk);
-    long long chunkStart = 0;
-    DWORD got = 0;
-    while (ReadFile(file, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) != 0 &&
-           got > 0) {
-        const long long marker = FindMarkerIn(chunk.data(), got);
-        if (marker >= 0)
-            return chunkStart + marker + 4;
-        chunkStart += got;
-    }
-    return -1;
+    DWORD put = 0;
+    return WriteFile(file, bytes, size, &put, nullptr) != 0 && put == size;
 }
 
-// Without a scan: the file read in the same chunks up to the record at `position`, given.
-long long ReadUpTo(HANDLE file, long long position)
+bool Read(HANDLE file, void* bytes, DWORD size)
 {
-    std::vector<std::uint8_t> chunk(kScanChunk);
+    DWORD got = 0;
+    return ReadFile(file, bytes, size, &got, nullptr) != 0 && got == size;
+}
+
+bool SeekTo(HANDLE file, long long offset)
+{
+    LARGE_INTEGER at;
+    at.QuadPart = offset;
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != 0;
+}
+
+// A new file of `size` bytes, flushed once when `flush`.
+bool WriteNewFile(const std::string& path, const void* bytes, DWORD size, bool flush)
+{
+    HANDLE file = Open(path, GENERIC_WRITE, CREATE_ALWAYS);
+    if (!Step(file != INVALID_HANDLE_VALUE, "create " + path))
+        return false;
+    return Close(file,
+                 Step(Write(file, bytes, size), "write " + path) && (!flush || Flush(file, path)));
+}
+
+// Opens the file for writing, flushes it and keeps the handle for a second flush.
+HANDLE OpenAndFlush(const std::string& path)
+{
+    HANDLE file = Open(path, GENERIC_WRITE, OPEN_EXISTING);
+    if (!Step(file != INVALID_HANDLE_VALUE, "open " + path) || Flush(file, path))
+        return file;
+    CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
+}
+
+// The file read in 64 KiB chunks from its start until the record's end, the bytes not looked
+// at, then the record's three parts; the handle stays open for the write.
+bool ReadUpToRecord(HANDLE file, const Job& job, std::uint8_t (&record)[kRecordSize])
+{
+    std::vector<std::uint8_t> chunk(kReadChunk);
     long long read = 0;
     DWORD got = 0;
-    while (read < position &&
-           ReadFile(file, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) != 0 &&
-           got > 0)
+    while (read < job.position + kRecordEnd &&
+           ReadFile(file, chunk.data(), kReadChunk, &got, nullptr) != 0 && got > 0)
         read += got;
-    return read >= position ? position : -1;
-}
-
-// The record's three blocks, 76 bytes in all, between the game file and `record`.
-bool ReadRecord(HANDLE file, long long position, CarConfigRecord& record)
-{
-    for (const RecordBlock& block : kRecordBlocks)
-        if (!SeekTo(file, position + block.gameOffset) ||
-            !ReadExactly(file, RecordBytes(record) + block.recordOffset, block.length))
+    if (!Step(read >= job.position + kRecordEnd, "read " + job.globalFile))
+        return false;
+    std::uint8_t* into = record;
+    for (const Part& part : kParts) {
+        if (!Step(SeekTo(file, job.position + part.offset) && Read(file, into, part.length),
+                  "read the record"))
             return false;
+        into += part.length;
+    }
     return true;
 }
 
-bool WriteRecord(HANDLE file, long long position, const CarConfigRecord& record)
+bool WriteRecord(HANDLE file, const Job& job, const std::uint8_t* record)
 {
-    for (const RecordBlock& block : kRecordBlocks)
-        if (!SeekTo(file, position + block.gameOffset) ||
-            !WriteExactly(file, RecordBytes(record) + block.recordOffset, block.length))
+    for (const Part& part : kParts) {
+        if (!Step(SeekTo(file, job.position + part.offset) && Write(file, record, part.length),
+                  "write the record"))
             return false;
-    return true;
+        record += part.length;
+    }
+    return Flush(file, job.globalFile);
 }
 
-// The car's record position in the open global memory file, or -1 when it has no marker.
-long long LocateRecord(const BareJob& job, HANDLE file)
+bool ReadRecordFile(const std::string& path, std::uint8_t (&record)[kRecordSize])
 {
-    if (job.plainRead)
-        return Step(ReadUpTo(file, job.knownPosition) >= 0, "read " + job.globalMemoryFile)
-                       ? job.knownPosition
-                       : -1;
-    const long long markerEnd = FindMarkerEnd(file);
-    if (!Step(markerEnd >= 0, "find the marker in " + job.globalMemoryFile))
-        return -1;
-    return markerEnd + FindCarOffset(job.car);
+    HANDLE file = Open(path, GENERIC_READ, OPEN_EXISTING);
+    if (!Step(file != INVALID_HANDLE_VALUE, "open " + path))
+        return false;
+    return Close(file, Step(Read(file, record, kRecordSize), "read " + path));
 }
 
-bool SaveUninstallBackup(const BareJob& job, const CarConfigRecord& backup)
+// Staged, flushed, read back, renamed, and with `again` flushed once more after the rename.
+bool SaveBackup(const Job& job, const std::uint8_t (&record)[kRecordSize], bool again)
 {
     const std::string path = job.carFolder + kUninstallBackup;
     const std::string staged = path + ".NEW";
-    {
-        OpenedFile file(OpenFile(staged, GENERIC_WRITE, CREATE_ALWAYS));
-        if (!Step(file.Valid() && WriteExactly(file.handle, &backup, kCarConfigRecordSize),
-                  "write " + staged) ||
-            (job.durable && !FlushToDisk(file.handle, staged)))
-            return false;
-    }
-    {
-        std::uint8_t readBack[kCarConfigRecordSize + 1];
-        DWORD got = 0;
-        OpenedFile file(OpenFile(staged, GENERIC_READ, OPEN_EXISTING));
-        if (!Step(file.Valid() &&
-                          ReadFile(file.handle, readBack, sizeof readBack, &got, nullptr) != 0 &&
-                          got == kCarConfigRecordSize &&
-                          std::memcmp(readBack, &backup, kCarConfigRecordSize) == 0,
-                  "read back " + staged))
-            return false;
-    }
-    return RenameFile(staged, path, MOVEFILE_REPLACE_EXISTING);
+    HANDLE file = Open(staged, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+    if (!Step(file != INVALID_HANDLE_VALUE, "create " + staged))
+        return false;
+    std::uint8_t back[kRecordSize + 1];
+    DWORD got = 0;
+    bool done = Step(Write(file, record, kRecordSize), "write " + staged) && Flush(file, staged) &&
+                Step(SeekTo(file, 0) && ReadFile(file, back, sizeof back, &got, nullptr) != 0 &&
+                             got == kRecordSize && std::memcmp(back, record, kRecordSize) == 0,
+                     "read back " + staged) &&
+                Move(staged, path) && (!again || Flush(file, path));
+    return Close(file, done);
 }
 
-bool InstallPending(const BareJob& job)
+bool Install(const Job& job, bool durable)
 {
-    return GetFileAttributesA((job.carFolder + kAssetFiles[0] + ".BAK").c_str()) !=
-           INVALID_FILE_ATTRIBUTES;
+    const bool pending = GetFileAttributesA((job.carFolder + kAssets[0] + ".BAK").c_str()) !=
+                         INVALID_FILE_ATTRIBUTES;
+    const std::string work = job.carFolder + kWorkRecord;
+    const char text[kWorkRecordSize] = "bench";
+    if (!durable && !WriteNewFile(work, text, kWorkRecordSize, true))
+        return false;
+    HANDLE game = INVALID_HANDLE_VALUE;
+    std::uint8_t current[kRecordSize] = {};
+    std::uint8_t mod[kRecordSize] = {};
+    if (!job.globalFile.empty()) {
+        game = Open(job.globalFile, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+        if (!Step(game != INVALID_HANDLE_VALUE, "open " + job.globalFile))
+            return false;
+        if (!ReadUpToRecord(game, job, current) || !ReadRecordFile(job.recordFile, mod))
+            return Close(game, false);
+    }
+    HANDLE copies[2] = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE};
+    bool done = true;
+    for (int i = 0; i < 2 && done; ++i) {
+        const std::string source = job.modFolder + kAssets[i];
+        const std::string staged = job.carFolder + kAssets[i] + ".NEW";
+        done = Step(CopyFileA(source.c_str(), staged.c_str(), FALSE) != 0, "copy " + source) &&
+               (copies[i] = OpenAndFlush(staged)) != INVALID_HANDLE_VALUE;
+    }
+    if (done && game != INVALID_HANDLE_VALUE && !pending)
+        done = SaveBackup(job, current, !durable);
+    for (int i = 0; i < 2 && done; ++i) {
+        const std::string target = job.carFolder + kAssets[i];
+        done = Move(target, target + (pending ? ".OLD" : ".BAK")) &&
+               Move(target + ".NEW", target) && (durable || Flush(copies[i], target));
+    }
+    for (HANDLE copy : copies)
+        if (copy != INVALID_HANDLE_VALUE)
+            CloseHandle(copy);
+    if (done && game != INVALID_HANDLE_VALUE)
+        done = WriteRecord(game, job, mod);
+    if (game != INVALID_HANDLE_VALUE)
+        done = Close(game, done);
+    for (int i = 0; i < 2 && done && pending; ++i) {
+        const std::string aside = job.carFolder + kAssets[i] + ".OLD";
+        done = Step(DeleteFileA(aside.c_str()) != 0, "remove " + aside);
+    }
+    return done && (durable || Step(DeleteFileA(work.c_str()) != 0, "remove " + work));
 }
 
-// The first install keeps the car's files as ".BAK"; a later one sets the earlier mod's files
-// aside and removes them once the new ones are in place.
-bool InstallAssets(const BareJob& job, bool pending)
+bool Restore(const Job& job)
 {
-    for (const char* name : kAssetFiles) {
-        const std::string source = job.modFolder + name;
-        const std::string staged = job.carFolder + name + ".NEW";
-        if (!Step(CopyFileA(source.c_str(), staged.c_str(), FALSE) != 0, "copy " + source) ||
-            (job.durable && !FlushFileToDisk(staged)))
+    if (!job.globalFile.empty()) {
+        std::uint8_t saved[kRecordSize] = {};
+        std::uint8_t current[kRecordSize] = {};
+        if (!ReadRecordFile(job.carFolder + kUninstallBackup, saved))
+            return false;
+        HANDLE game = Open(job.globalFile, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+        if (!Step(game != INVALID_HANDLE_VALUE, "open " + job.globalFile) ||
+            !Close(game, ReadUpToRecord(game, job, current) && WriteRecord(game, job, saved)))
             return false;
     }
-    for (const char* name : kAssetFiles) {
+    for (const char* name : kAssets) {
         const std::string target = job.carFolder + name;
-        const std::string aside = target + (pending ? ".OLD" : ".BAK");
-        if (!RenameFile(target, aside, 0) || !RenameFile(target + ".NEW", target, 0))
+        HANDLE moved = INVALID_HANDLE_VALUE;
+        if (!Move(target + ".BAK", target) ||
+            (moved = OpenAndFlush(target)) == INVALID_HANDLE_VALUE)
             return false;
-    }
-    for (const char* name : kAssetFiles) {
-        const std::string aside = job.carFolder + name + ".OLD";
-        if (pending && !Step(DeleteFileA(aside.c_str()) != 0, "remove " + aside))
-            return false;
+        CloseHandle(moved);
     }
     return true;
 }
 
-bool InstallRecord(const BareJob& job, bool pending)
+bool ReadAndWriteRecord(const Job& job)
 {
-    OpenedFile game(OpenFile(job.globalMemoryFile, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING));
-    if (!Step(game.Valid(), "open " + job.globalMemoryFile))
-        return false;
-    const long long position = LocateRecord(job, game.handle);
-    CarConfigRecord current = {};
-    if (position < 0 || !Step(ReadRecord(game.handle, position, current), "read the record"))
-        return false;
-    std::memcpy(current.extraSwitch, job.modRecord.extraSwitch, sizeof current.extraSwitch);
-    return (pending || SaveUninstallBackup(job, current)) &&
-           Step(WriteRecord(game.handle, position, job.modRecord), "write the record") &&
-           (!job.durable || FlushToDisk(game.handle, job.globalMemoryFile));
+    std::uint8_t current[kRecordSize] = {};
+    HANDLE game = Open(job.globalFile, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+    return Step(game != INVALID_HANDLE_VALUE, "open " + job.globalFile) &&
+           Close(game, ReadUpToRecord(game, job, current) && WriteRecord(game, job, current));
 }
 
-bool RestoreRecord(const BareJob& job)
+bool Run(const Job& job)
 {
-    CarConfigRecord saved = {};
-    {
-        OpenedFile backup(OpenFile(job.carFolder + kUninstallBackup, GENERIC_READ, OPEN_EXISTING));
-        if (!Step(backup.Valid() && ReadExactly(backup.handle, &saved, kCarConfigRecordSize),
-                  "read the uninstall backup"))
-            return false;
-    }
-    OpenedFile game(OpenFile(job.globalMemoryFile, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING));
-    if (!Step(game.Valid(), "open " + job.globalMemoryFile))
-        return false;
-    const long long position = LocateRecord(job, game.handle);
-    return position >= 0 && Step(WriteRecord(game.handle, position, saved), "write the record");
+    if (job.what == "install" || job.what == "install-durable")
+        return Install(job, job.what == "install-durable");
+    if (job.what == "restore")
+        return Restore(job);
+    return job.what == "read" && !job.globalFile.empty() && ReadAndWriteRecord(job);
 }
 
-bool RestoreAssets(const BareJob& job)
+void Mark(const std::string& prefix, const char* edge)
 {
-    for (const char* name : kAssetFiles) {
-        const std::string target = job.carFolder + name;
-        if (!RenameFile(target + ".BAK", target, MOVEFILE_REPLACE_EXISTING))
-            return false;
-    }
-    return true;
-}
-
-bool RunJob(const BareJob& job)
-{
-    if (job.command == "nothing")
-        return true;
-    if (job.command == "restore")
-        return (!job.withRecord || RestoreRecord(job)) && RestoreAssets(job);
-    const bool pending = InstallPending(job);
-    return InstallAssets(job, pending) && (!job.withRecord || InstallRecord(job, pending));
-}
-
-bool ParseJob(int argc, char** argv, BareJob& job)
-{
-    job.command = argv[1];
-    job.durable = job.command == "install-durable";
-    job.plainRead = job.command == "install-plain-read";
-    if (job.plainRead && argc == 6)
-        job.knownPosition = std::atoll(argv[--argc]);
-    if (argc != 4 && argc != 5)
-        return false;
-    job.modFolder = std::string(argv[2]) + "\\";
-    job.car = argv[3];
-    job.withRecord = argc == 5;
-    if (job.withRecord) {
-        OpenedFile record(OpenFile(argv[4], GENERIC_READ, OPEN_EXISTING));
-        if (!record.Valid() || !ReadExactly(record.handle, &job.modRecord, kCarConfigRecordSize))
-            return false;
-    }
-    return job.command == "install" || job.durable || (job.plainRead && job.withRecord) ||
-           job.command == "restore" || job.command == "nothing";
-}
-
-// The game folder from the folder dialog that setup.exe shows, with the trailing "\\".
-bool AskForGameFolder(BareJob& job)
-{
-    wchar_t name[MAX_PATH] = {};
-    BROWSEINFOW browse = {};
-    browse.pszDisplayName = name;
-    browse.lpszTitle = L"Locate Tarvex:Drovan main folder";
-    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&browse);
-    const bool hasPath = chosen != nullptr && SHGetPathFromIDListW(chosen, name) != FALSE;
-    CoTaskMemFree(chosen);
-    char narrow[MAX_PATH] = {};
-    if (!Step(hasPath && WideCharToMultiByte(CP_ACP, 0, name, -1, narrow, MAX_PATH, nullptr,
-                                             nullptr) > 0,
-              "choose the game folder"))
-        return false;
-    const std::string game = std::string(narrow) + "\\";
-    job.carFolder = game + "CARS\\" + job.car + "\\";
-    job.globalMemoryFile = game + "GLOBAL\\GLOBALMEMORYFILE.BIN";
-    return true;
-}
-
-void Show(const std::string& text)
-{
-    MessageBoxA(nullptr, text.c_str(), "bare_setup", MB_OK | MB_ICONINFORMATION);
+    if (prefix.empty())
+        return;
+    HANDLE none = CreateFileA((prefix + edge).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    if (none != INVALID_HANDLE_VALUE)
+        CloseHandle(none);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    BareJob job;
-    if (!ParseJob(argc, argv, job)) {
-        Show("Usage: bare_setup install|install-durable|restore|nothing MOD_FOLDER CAR "
-             "[RECORD_FILE]\r\n       bare_setup install-plain-read MOD_FOLDER CAR RECORD_FILE "
-             "RECORD_POSITION");
+    std::string mark;
+    if (argc > 3 && std::strcmp(argv[1], "--mark") == 0) {
+        mark = std::string(argv[2]) + "\\mark-" + std::to_string(GetCurrentProcessId()) + "-" +
+               argv[3];
+        argc -= 3;
+        argv += 3;
+    }
+    if (argc != 5 && argc != 8) {
+        std::fprintf(stderr, "usage: bare_setup.exe [--mark FOLDER LABEL] TIMES_FILE "
+                             "install|install-durable|restore|read CAR_FOLDER MOD_FOLDER "
+                             "[GLOBAL_FILE POSITION RECORD_FILE]\n");
         return 2;
     }
-    // As setup.exe does at its start, so that the folder dialog costs both the same.
-    InitCommonControls();
-    const bool comInitialised = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-    Show(kBareReadyText);
-    const bool done = AskForGameFolder(job) && RunJob(job);
-    Show(done ? std::string(kBareDoneText) : "Failed: " + failure);
-    if (comInitialised)
-        CoUninitialize();
-    return done ? 0 : 1;
+    Job job;
+    job.what = argv[2];
+    job.carFolder = std::string(argv[3]) + "\\";
+    job.modFolder = std::string(argv[4]) + "\\";
+    if (argc == 8) {
+        job.globalFile = argv[5];
+        job.position = std::atoll(argv[6]);
+        job.recordFile = argv[7];
+    }
+    Mark(mark, "-begin");
+    const double start = BenchSeconds();
+    const bool done = Run(job);
+    const double seconds = BenchSeconds() - start;
+    Mark(mark, "-end");
+    std::FILE* times = std::fopen(argv[1], "wb");
+    if (times == nullptr)
+        return 1;
+    if (done)
+        std::fprintf(times, "%.6f\n", seconds);
+    else
+        std::fprintf(times, "failed: %s\n", failure.c_str());
+    return std::fclose(times) == 0 && done ? 0 : 1;
 }

@@ -4,15 +4,19 @@
 //   minimal window program measured the same way, warm and with the programs' own files
 //   dropped from the page cache;
 // - Install and Restore original, from the OK of the folder dialog until the command's box,
-//   against bare_setup.exe, which shows the same folder dialog and a box, and its floor (the
-//   same dialog and box with no work) in the same run. Process start is outside these; the
-//   click-to-box figure adds the time from the click until the folder dialog shows.
-// Each run appends a line to the samples file: figure, side (product, bound or floor), what
-// ran, seconds, and the peak memory of its Wine process (VmHWM, KiB) when the figure was taken.
+//   against a bound made of two parts of the same run: setup.exe's own floor (the same click,
+//   dialog and box on a folder without a game, refused at its first check) and the work of
+//   bare_setup.exe, plain Win32 file calls written apart from setup.exe, which times itself.
+//   Process start is outside these; the click-to-box figure adds the time from the click
+//   until the folder dialog shows, on both sides.
+// Each run appends lines to the samples file: figure, side (product, bound, floor or work),
+// what ran, seconds, and the peak memory of its Wine process (VmHWM, KiB; -1 where not taken).
 // --trace runs each kind of command once and writes, instead of samples, which marks frame
 // each side's command (see MarkTrace), for a run under Wine's file trace.
 // Nothing about time is checked: a run fails only when a program does not do its job.
-//   setup_bench.exe [--quick|--trace] SAMPLES_FILE
+// --only TEXT measures only the figures whose name holds TEXT; --runs N, N runs of each.
+//   setup_bench.exe [--quick|--trace] [--only TEXT] [--runs N] SAMPLES_FILE
+#include "bench/windows/bench_clock.h"
 #include "bench/windows/bench_programs.h"
 #include "catalogue/car_catalogue.h"
 #include "common/little_endian.h"
@@ -20,6 +24,7 @@
 #include "installer/install_rules.h"
 #include "tests/app/setup_driver.h"
 #include "tests/app/setup_fixture.h"
+#include "tests/support/records.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +55,7 @@ struct BenchRun {
     std::string root; // a scratch folder of the run's own, ending with "\\"
     std::string traceMarks; // the trace pass's folder of marks (see MarkTrace); empty otherwise
     int traced = 0;         // the runs of commands so far, to label their marks
+    std::string only;       // measure only the figures whose name holds this; empty: all
 };
 
 struct Sample {
@@ -62,15 +68,6 @@ bool Check(bool ok, const std::string& what)
     if (!ok)
         std::fprintf(stderr, "setup_bench: %s\n", what.c_str());
     return ok;
-}
-
-double Now()
-{
-    LARGE_INTEGER frequency;
-    LARGE_INTEGER counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
 void WriteSample(const BenchRun& run, const std::string& figure, const char* side,
@@ -169,13 +166,13 @@ bool CloseProgram(SetupProcess& process, const char* className)
 bool MeasureStart(const std::string& executable, const char* className, int controlId,
                   const std::string& text, Sample& sample)
 {
-    const double start = Now();
+    const double start = BenchSeconds();
     SetupProcess process(executable);
     const ULONGLONG deadline = GetTickCount64() + kBenchStartTimeout;
     while (process.Started() && sample.seconds < 0 && GetTickCount64() < deadline) {
         HWND window = FindVisibleWindow(process, className);
         if (window != nullptr && TextOf(GetDlgItem(window, controlId)) == text)
-            sample.seconds = Now() - start;
+            sample.seconds = BenchSeconds() - start;
         else
             Sleep(kTightPoll);
     }
@@ -231,19 +228,19 @@ bool MeasureDialogAndWork(SetupProcess& process, const std::string& executable,
                           const std::function<void()>& ask, HWND asker, const std::string& game,
                           const std::string& expected, const TraceMarks& marks, CommandTimes& times)
 {
-    const double asked = Now();
+    const double asked = BenchSeconds();
     ask();
     HWND dialog = WaitForNextDialog(process, asker, kBenchStartTimeout);
-    times.toDialog = Now() - asked;
+    times.toDialog = BenchSeconds() - asked;
     if (!Check(dialog != nullptr && DescribeDialog(dialog).isFolderDialog &&
                        SelectFolder(process, dialog, WithoutTrailingSlash(game)),
                executable + "'s folder dialog did not take the game folder"))
         return false;
     MarkTrace(marks, process, "begin");
-    const double start = Now();
+    const double start = BenchSeconds();
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
     HWND box = WaitForNextDialog(process, dialog, kWorkTimeout);
-    times.work.seconds = Now() - start;
+    times.work.seconds = BenchSeconds() - start;
     MarkTrace(marks, process, "end");
     if (!Check(box != nullptr, executable + ": the work did not end"))
         return false;
@@ -268,24 +265,6 @@ bool MeasureSetupCommand(const SetupFixture& fixture, int button, const std::str
                    process, fixture.executable, [&] { ClickButton(GetDlgItem(window, button)); },
                    window, fixture.game, success, marks, times) &&
            CloseProgram(process, kMainWindowClass);
-}
-
-bool MeasureBareCommand(const std::string& executable, const std::string& arguments,
-                        const std::string& game, const TraceMarks& marks,
-                        const BeforeAsking& before, CommandTimes& times)
-{
-    SetupProcess process(executable, arguments);
-    HWND ready = process.Started() ? WaitForDialog(process, kBenchStartTimeout) : nullptr;
-    if (!Check(ready != nullptr && DescribeDialog(ready).text == kBareReadyText,
-               executable + " did not start") ||
-        !before())
-        return false;
-    DWORD exitCode = 1;
-    return MeasureDialogAndWork(
-                   process, executable, [&] { PostMessageA(ready, WM_COMMAND, IDOK, 0); }, ready,
-                   game, kBareDoneText, marks, times) &&
-           Check(process.WaitForExit(kExitTimeout, exitCode) && exitCode == 0,
-                 executable + " did not end well");
 }
 
 // The programs of a run, copied into its fixture beside setup.exe.
@@ -427,9 +406,18 @@ std::vector<std::string> PackageFiles(const BenchFixture& fixture)
     return files;
 }
 
+// False for a figure that --only leaves out: its Install and Restore rows alike.
+bool Wanted(const BenchRun& run, const std::string& install, const std::string& restore = "")
+{
+    return run.only.empty() || install.find(run.only) != std::string::npos ||
+           (!restore.empty() && restore.find(run.only) != std::string::npos);
+}
+
 bool MeasureStartUp(const BenchRun& run, bool cold)
 {
     const std::string figure = cold ? "Start-up, cold cache" : "Start-up to the summary";
+    if (!Wanted(run, figure))
+        return true;
     std::printf("setup_bench: %s\n", figure.c_str());
     return WithFixture(run, cold ? "cold" : "startup", FixtureModIni(), [&](BenchFixture& fixture) {
         for (int i = 0; i < run.runs; ++i) {
@@ -464,13 +452,12 @@ struct CommandFigure {
     bool withRecord = false;
     const char* installBound = "";
     const char* restoreBound = "";
-    bool clickToBox = false;    // also the time from the click to the box, the dialog included
-    bool overAnInstall = false; // Install over an install not yet restored
-    bool durable = false;       // the bound flushes every step to disk
-    bool cold = false;          // the files worked on are dropped from the cache first
-    // Where the car's record lies, for a second bound that reads the file up to it without a
-    // scan; -1 for none.
-    long long plainReadPosition = -1;
+    bool clickToBox = false;       // also the time from the click to the box, the dialog included
+    bool overAnInstall = false;    // Install over an install not yet restored
+    bool durable = false;          // the bound is the least durable work, not setup.exe's
+    bool cold = false;             // the files worked on are dropped from the cache first
+    bool againstPlainRead = false; // also both commands against the plain read alone
+    long long recordPosition = -1; // of the car's record, told to the bound
 };
 
 std::string InstallFigure(const CommandFigure& figure)
@@ -500,10 +487,27 @@ std::vector<std::string> WorkedOnFiles(const SetupFixture& setup)
     return files;
 }
 
-// The times of one run of a figure: Install and Restore of each side, and the floor.
+// The times of one run of a figure: each command of setup.exe, setup.exe's floor (the same
+// click, dialog and box with no work) and the bare program's work.
 struct FigureRun {
-    CommandTimes install, restore, bareInstall, bareRestore, floor, plainRead, plainRestore;
+    CommandTimes install, restore, floor;
+    Sample bareInstall, bareRestore, plainInstall, plainRestore;
 };
+
+// setup.exe's floor: Install on a folder without a game, refused at its first check (one
+// open that fails) with a box.
+bool MeasureFloor(const BenchFixture& fixture, CommandTimes& times)
+{
+    SetupFixture empty = fixture.setup;
+    empty.game = fixture.root + "nogame\\";
+    return Check(CreateDirectoryA(empty.game.c_str(), nullptr) != 0 ||
+                         GetLastError() == ERROR_ALREADY_EXISTS,
+                 "cannot make " + empty.game) &&
+           MeasureSetupCommand(
+                   empty, ID_INSTALL,
+                   "Failed to open file: " + empty.game + "GLOBAL\\GLOBALMEMORYFILE.BIN", {},
+                   [] { return true; }, times);
+}
 
 bool RunSetupSide(const BenchRun& run, const BenchFixture& fixture, const CommandFigure& figure,
                   const std::string& label, FigureRun& times)
@@ -520,37 +524,54 @@ bool RunSetupSide(const BenchRun& run, const BenchFixture& fixture, const Comman
                                figure.cold ? evict : nothing, times.install) &&
            MeasureSetupCommand(setup, ID_RESTORE, "Mod uninstalled successfully.",
                                {run.traceMarks, label + "-product-restore"}, nothing,
-                               times.restore);
+                               times.restore) &&
+           MeasureFloor(fixture, times.floor);
+}
+
+// One job of the bare program, which times its own work and writes the seconds to a file.
+bool RunBare(const BenchRun& run, const BenchFixture& fixture, const CommandFigure& figure,
+             const std::string& job, const std::string& label, const BeforeAsking& before,
+             Sample& work)
+{
+    const SetupFixture& setup = fixture.setup;
+    const std::string times = run.root + "bare-times.txt";
+    std::string arguments = " \"" + times + "\" " + job + " \"" +
+                            WithoutTrailingSlash(setup.carFolder) + "\" \"" +
+                            WithoutTrailingSlash(setup.modFolder) + "\"";
+    if (figure.withRecord)
+        arguments += " \"" + setup.globalMemoryFile + "\" " +
+                     std::to_string(figure.recordPosition) + " \"" + setup.package + "record.bin\"";
+    if (!run.traceMarks.empty() && !label.empty())
+        arguments = " --mark \"" + WithoutTrailingSlash(run.traceMarks) + "\" " + label + arguments;
+    DeleteFileA(times.c_str());
+    if (!before())
+        return false;
+    SetupProcess process(fixture.bareSetup, arguments);
+    DWORD exitCode = 1;
+    const bool ended = process.Started() && process.WaitForExit(kWorkTimeout, exitCode);
+    const std::string said = ReadText(times);
+    if (!Check(ended && exitCode == 0, "bare_setup.exe" + arguments + ": " + said))
+        return false;
+    work.seconds = std::strtod(said.c_str(), nullptr);
+    return true;
 }
 
 bool RunBareSide(const BenchRun& run, const BenchFixture& fixture, const CommandFigure& figure,
                  const std::string& label, FigureRun& times)
 {
-    const SetupFixture& setup = fixture.setup;
-    const std::string arguments = " \"" + WithoutTrailingSlash(setup.modFolder) + "\" " +
-                                  kCarFolder +
-                                  (figure.withRecord ? " \"" + setup.package + "record.bin\"" : "");
-    const std::string install = (figure.durable ? "install-durable" : "install") + arguments;
+    const std::string install = figure.durable ? "install-durable" : "install";
     const BeforeAsking nothing = [] { return true; };
-    const BeforeAsking evict = [&] { return EvictFromCache(run, WorkedOnFiles(setup)); };
-    CommandTimes earlier;
+    const BeforeAsking evict = [&] { return EvictFromCache(run, WorkedOnFiles(fixture.setup)); };
+    Sample earlier;
     return (!figure.overAnInstall ||
-            MeasureBareCommand(fixture.bareSetup, install, setup.game, {}, nothing, earlier)) &&
-           MeasureBareCommand(fixture.bareSetup, install, setup.game,
-                              {run.traceMarks, label + "-bound-install"},
-                              figure.cold ? evict : nothing, times.bareInstall) &&
-           MeasureBareCommand(fixture.bareSetup, "restore" + arguments, setup.game,
-                              {run.traceMarks, label + "-bound-restore"}, nothing,
-                              times.bareRestore) &&
-           MeasureBareCommand(fixture.bareSetup, "nothing" + arguments, setup.game, {}, nothing,
-                              times.floor) &&
-           (figure.plainReadPosition < 0 ||
-            (MeasureBareCommand(fixture.bareSetup,
-                                "install-plain-read" + arguments + " " +
-                                        std::to_string(figure.plainReadPosition),
-                                setup.game, {}, nothing, times.plainRead) &&
-             MeasureBareCommand(fixture.bareSetup, "restore" + arguments, setup.game, {}, nothing,
-                                times.plainRestore)));
+            RunBare(run, fixture, figure, install, "", nothing, earlier)) &&
+           RunBare(run, fixture, figure, install, label + "-bound-install",
+                   figure.cold ? evict : nothing, times.bareInstall) &&
+           RunBare(run, fixture, figure, "restore", label + "-bound-restore", nothing,
+                   times.bareRestore) &&
+           (!figure.againstPlainRead ||
+            (RunBare(run, fixture, figure, "read", "", nothing, times.plainInstall) &&
+             RunBare(run, fixture, figure, "read", "", nothing, times.plainRestore)));
 }
 
 Sample ClickToBox(const CommandTimes& times)
@@ -560,9 +581,21 @@ Sample ClickToBox(const CommandTimes& times)
     return sample;
 }
 
-// Install and Restore original of setup.exe and of the bare program by turns, and the bare
-// program's floor (the same dialog and box, no work) in the same run: each install is undone
-// by the restore of the same side, so every run starts from the same files.
+constexpr char kFloorName[] = "setup.exe: the same click, dialog and box, no work";
+
+// A figure's run: setup.exe's command, its floor, and the bare program's work; the bound is
+// the floor and the work together.
+void WriteFloorAndWork(const BenchRun& run, const std::string& figure, const Sample& product,
+                       const Sample& floor, const char* bound, const Sample& work)
+{
+    WriteSample(run, figure, "product", "setup.exe", product);
+    WriteSample(run, figure, "floor", kFloorName, floor);
+    WriteSample(run, figure, "work", bound, work);
+}
+
+// Install and Restore original of setup.exe and of the bare program by turns, and setup.exe's
+// floor in the same run: each install is undone by the restore of the same side, so every run
+// starts from the same files.
 bool MeasureCommands(BenchRun& run, const BenchFixture& fixture, const CommandFigure& figure)
 {
     const std::string install = InstallFigure(figure);
@@ -584,37 +617,31 @@ bool MeasureCommands(BenchRun& run, const BenchFixture& fixture, const CommandFi
                 WriteTraceLabel(run, restore, label + "-product-restore", label + "-bound-restore");
             continue;
         }
-        WriteSample(run, install, "product", "setup.exe", times.install.work);
-        WriteSample(run, install, "bound", figure.installBound, times.bareInstall.work);
-        WriteSample(run, install, "floor", "bare: the folder dialog's OK to a box",
-                    times.floor.work);
-        if (IsPlain(figure)) {
-            WriteSample(run, restore, "product", "setup.exe", times.restore.work);
-            WriteSample(run, restore, "bound", figure.restoreBound, times.bareRestore.work);
-            WriteSample(run, restore, "floor", "bare: the folder dialog's OK to a box",
-                        times.floor.work);
+        WriteFloorAndWork(run, install, times.install.work, times.floor.work, figure.installBound,
+                          times.bareInstall);
+        if (IsPlain(figure))
+            WriteFloorAndWork(run, restore, times.restore.work, times.floor.work,
+                              figure.restoreBound, times.bareRestore);
+        if (figure.againstPlainRead) {
+            const char* plain = "bare: the file read up to the record in 64 KiB chunks, the "
+                                "record's 76 bytes written, one flush";
+            WriteFloorAndWork(run, install + ", against the plain read", times.install.work,
+                              times.floor.work, plain, times.plainInstall);
+            WriteFloorAndWork(run, restore + ", against the plain read", times.restore.work,
+                              times.floor.work, plain, times.plainRestore);
         }
-        if (figure.plainReadPosition >= 0) {
-            const std::string plain = install + ", against a plain chunked read";
-            WriteSample(run, plain, "product", "setup.exe", times.install.work);
-            WriteSample(run, plain, "bound",
-                        "bare: the same, the file read up to the record without a scan",
-                        times.plainRead.work);
-            WriteSample(run, plain, "floor", "bare: the folder dialog's OK to a box",
-                        times.floor.work);
-        }
-        if (figure.clickToBox) {
-            const std::string click = "Install, click to box, " + figure.what;
-            WriteSample(run, click, "product", "setup.exe", ClickToBox(times.install));
-            WriteSample(run, click, "bound", "bare: the same folder dialog and work",
-                        ClickToBox(times.bareInstall));
-        }
+        if (figure.clickToBox)
+            WriteFloorAndWork(run, "Install, click to box, " + figure.what,
+                              ClickToBox(times.install), ClickToBox(times.floor),
+                              figure.installBound, times.bareInstall);
     }
     return true;
 }
 
-constexpr char kAssetsBound[] = "bare: 2 CopyFileA + 4 renames";
-constexpr char kAssetsRestoreBound[] = "bare: 2 renames";
+constexpr char kAssetsBound[] =
+        "bare: setup.exe's writes and flushes (work record, 2 copies flushed, 4 renames, each "
+        "copy flushed again)";
+constexpr char kAssetsRestoreBound[] = "bare: 2 renames, each flushed";
 
 // The mod's two asset files of half the size each; a mod without a configuration, so that
 // only the asset files are worked on.
@@ -622,7 +649,8 @@ bool MeasureAssets(BenchRun& run, long long totalMiB, CommandFigure figure)
 {
     figure.what = "assets " + std::to_string(totalMiB) + " MiB";
     if (figure.overAnInstall)
-        figure.installBound = "bare: 2 CopyFileA + 4 renames + 2 removals";
+        figure.installBound = "bare: setup.exe's writes and flushes, the earlier files set "
+                              "aside and removed";
     else if (!figure.durable)
         figure.installBound = kAssetsBound;
     figure.restoreBound = kAssetsRestoreBound;
@@ -630,11 +658,14 @@ bool MeasureAssets(BenchRun& run, long long totalMiB, CommandFigure figure)
             figure.withRecord ? FixtureModIni() : ModIniText(kCarFolder, "Shadow GT", "Jo", "");
     if (figure.withRecord)
         figure.what += ", a mod with a configuration";
+    if (!Wanted(run, InstallFigure(figure), "Restore, " + figure.what))
+        return true;
     const std::string name = "assets" + std::to_string(totalMiB) + (figure.cold ? "cold" : "") +
                              (figure.overAnInstall ? "over" : "") +
                              (figure.durable ? "durable" : "");
     return WithFixture(run, name, modIni, [&](BenchFixture& fixture) {
         const long long half = totalMiB * kMiB / 2;
+        figure.recordPosition = static_cast<long long>(fixture.setup.recordPosition);
         return WriteRealFile(fixture.setup.modFolder + "GEOMETRY.BIN", half, 11) &&
                WriteRealFile(fixture.setup.modFolder + "TEXTURES.BIN", half, 12) &&
                MeasureCommands(run, fixture, figure);
@@ -653,15 +684,20 @@ bool MeasureGlobalMemoryFile(BenchRun& run, long long sizeMiB, bool markerNearEn
             "global memory file " + std::to_string(sizeMiB) + " MiB, marker near the " + where;
     figure.withRecord = true;
     figure.cold = cold;
-    figure.installBound = "bare: assets, scan, 76-byte read, staged 84-byte backup, 76-byte write";
-    figure.restoreBound = "bare: 84-byte read, scan, 76-byte write, 2 renames";
+    figure.againstPlainRead = againstPlainRead;
+    figure.installBound = "bare: setup.exe's writes and flushes, the file read up to the record "
+                          "(told where it is)";
+    figure.restoreBound = "bare: the backup read, the file read up to the record, its write "
+                          "flushed, 2 renames each flushed";
+    if (!Wanted(run, InstallFigure(figure), "Restore, " + figure.what))
+        return true;
     const std::string name = "global" + std::to_string(sizeMiB) + where + (cold ? "cold" : "");
     return WithFixture(run, name, FixtureModIni(), [&](BenchFixture& fixture) {
         const long long size = sizeMiB * kMiB;
         const long long nearEnd = size - kRecordExtent - FindCarOffset(kCarFolder) - 4 - 64;
         const long long marker = markerNearEnd ? nearEnd / 4 * 4 : 64;
-        if (againstPlainRead)
-            figure.plainReadPosition = marker + 4 + FindCarOffset(kCarFolder);
+        figure.recordPosition = static_cast<long long>(
+                RecordPosition(static_cast<std::size_t>(marker), kCarFolder));
         return WriteRealFile(fixture.setup.globalMemoryFile, size, 31) &&
                PutMarkerAt(fixture.setup.globalMemoryFile, marker) &&
                MeasureCommands(run, fixture, figure);
@@ -687,8 +723,8 @@ CommandFigure Durable()
     CommandFigure figure;
     figure.durable = true;
     figure.withRecord = true;
-    figure.installBound = "bare: the copies, backup and record write each flushed "
-                          "(FlushFileBuffers) before its rename";
+    figure.installBound = "bare: the least durable work (each copy and the backup flushed before "
+                          "its rename, the record write flushed)";
     return figure;
 }
 
@@ -731,19 +767,33 @@ bool MeasureAll(BenchRun& run, bool quick)
 
 int main(int argc, char** argv)
 {
-    const std::string mode = argc == 3 ? argv[1] : "";
-    if (argc != 2 && mode != "--quick" && mode != "--trace") {
-        std::fprintf(stderr, "usage: setup_bench.exe [--quick|--trace] SAMPLES_FILE\n");
+    BenchRun run;
+    std::string mode;
+    int arg = 1;
+    for (; arg + 1 < argc; ++arg) {
+        const std::string option = argv[arg];
+        if (option == "--quick" || option == "--trace")
+            mode = option;
+        else if (option == "--only" && arg + 2 < argc)
+            run.only = argv[++arg];
+        else if (option == "--runs" && arg + 2 < argc)
+            run.runs = std::atoi(argv[++arg]);
+        else
+            break;
+    }
+    if (arg + 1 != argc || run.runs < 1) {
+        std::fprintf(stderr, "usage: setup_bench.exe [--quick|--trace] [--only TEXT] [--runs N] "
+                             "SAMPLES_FILE\n");
         return 2;
     }
-    BenchRun run;
-    run.runs = mode.empty() ? 5 : 1;
+    if (!mode.empty())
+        run.runs = 1;
     run.id = "run" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64());
     run.root = MakeScratchFolder(run.id + "-scratch");
     if (mode == "--trace")
         run.traceMarks = run.root;
-    run.samples = std::fopen(argv[argc - 1], "wb");
-    if (!Check(run.samples != nullptr, std::string("cannot write ") + argv[argc - 1]))
+    run.samples = std::fopen(argv[arg], "wb");
+    if (!Check(run.samples != nullptr, std::string("cannot write ") + argv[arg]))
         return 1;
     const bool measured = mode == "--trace" ? MeasureForTrace(run) : MeasureAll(run, !mode.empty());
     std::fclose(run.samples);
