@@ -282,6 +282,20 @@ bool RemoveFile(const std::string& path)
 {
     if (!IsFile(path))
         return true;
+    // A read-only file takes no removal.
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileA(path.c_str()) != FALSE;
+    // As a move, through the open that checked it is no link: under Wine a removal by name
+    // that meets a link removes the file it points to.
+    HANDLE file = CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = TRUE;
+    const bool removed = !OpenedThroughLink(file, path) &&
+                         SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                                    sizeof disposition) != FALSE;
+    CloseHandle(file);
+    return removed;
 }

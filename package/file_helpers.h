@@ -78,5 +78,6 @@ bool FlushStream(std::FILE* file);
 // where the file system takes no flush of a folder (a network share), since no more can be
 // done there.
 bool FlushFolder(const std::string& folder);
-// Removes the file at the path, read-only or not; true when no file is left there.
+// Removes the file at the path, read-only or not, through an open that checked it is no link;
+// true when no file is left there.
 bool RemoveFile(const std::string& path);

@@ -253,9 +253,12 @@ TEST_F(OwnFilesTest, ALinkThatTakesACarFilesNameMidwayBringsNoFileIn)
         ASSERT_TRUE(WaitForPath(done, true, 60000));
 
         EXPECT_EQ(ReadFileBytes(outside), outsideBytes);
-        for (const char* name : {"GEOMETRY.BIN", "GEOMETRY.BIN.BAK", "GEOMETRY.BIN.OLD",
-                                 "GEOMETRY.BIN.NEW", "swap.lnk", "keep.bin"})
-            RemoveSymbolicLink(game.carFolder + name);
+        // Links left under any name go by the system's own removal, which never follows them.
+        const std::string cleared = outsideFolder + "cleared";
+        ASSERT_TRUE(StartUnixScript("cd \"$1\" && rm -f GEOMETRY.BIN* swap.lnk keep.bin; "
+                                    "touch \"$2\"",
+                                    {game.carFolder, cleared}) &&
+                    WaitForPath(cleared, true, 30000));
         if (HasFailure())
             return;
     }
