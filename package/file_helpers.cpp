@@ -4,13 +4,75 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "common/car_config_record.h"
 #include "common/file_offset.h"
+#include "common/wide_text.h"
 #include "package/message_box.h"
 #include "package/mod_state.h"
 
+FileOutcome lastFileOutcome;
+
 namespace {
+
+// How long a call that another program blocks is tried again, and the pause between tries:
+// scanners and indexers hold a file that they saw change for well under the bound.
+constexpr ULONGLONG kBriefLockBound = 2000;
+constexpr DWORD kRetryPause = 20;
+
+DWORD AttributesOf(const std::string& path)
+{
+    return GetFileAttributesW(FileCallPathOf(path).c_str());
+}
+
+// True when the error may be another program's brief hold on one of the files of a call. Access
+// denied is the system's answer for a file held without delete sharing too, but never goes away
+// for a read-only file or a folder, nor where no file of the call is there at all.
+bool MayBeBriefLock(DWORD error, std::initializer_list<const std::string*> paths)
+{
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+        return true;
+    if (error != ERROR_ACCESS_DENIED)
+        return false;
+    bool anyThere = false;
+    for (const std::string* path : paths) {
+        const DWORD attributes = AttributesOf(*path);
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const DWORD why = GetLastError();
+            anyThere = anyThere || (why != ERROR_FILE_NOT_FOUND && why != ERROR_PATH_NOT_FOUND);
+            continue;
+        }
+        if ((attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+            return false;
+        anyThere = true;
+    }
+    return anyThere;
+}
+
+bool Record(bool succeeded, DWORD error, const std::string& path)
+{
+    lastFileOutcome.error = succeeded ? ERROR_SUCCESS : error;
+    lastFileOutcome.path = path;
+    return succeeded;
+}
+
+// The one rule for brief locks: `call` (true when it succeeded) is made again while it fails
+// with what may be a brief lock on one of `paths`, for kBriefLockBound at most. Its error is
+// kept from the last try, the first path with it.
+template <typename Call>
+bool Attempt(Call call, std::initializer_list<const std::string*> paths)
+{
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        if (call())
+            return Record(true, ERROR_SUCCESS, **paths.begin());
+        const DWORD error = GetLastError();
+        if (!MayBeBriefLock(error, paths) || GetTickCount64() - start >= kBriefLockBound)
+            return Record(false, error, **paths.begin());
+        Sleep(kRetryPause);
+    }
+}
 
 // True when the file open for reading holds exactly these bytes: a write is trusted only once
 // read back, since a full disk can go unreported until then.
@@ -28,64 +90,155 @@ bool HandleHolds(HANDLE file, const std::uint8_t* data, std::size_t size)
 // the handle is held.
 HANDLE OpenShared(const std::string& path, DWORD access, DWORD disposition)
 {
-    return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    Attempt(
+            [&] {
+                file = CreateFileW(FileCallPathOf(path).c_str(), access,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+                return file != INVALID_HANDLE_VALUE;
+            },
+            {&path});
+    return file;
+}
+
+bool SetAttributes(const std::string& path, DWORD attributes)
+{
+    return SetFileAttributesW(FileCallPathOf(path).c_str(), attributes) != FALSE;
+}
+
+// Takes the read-only mark off a file; the attributes it had, or INVALID_FILE_ATTRIBUTES when
+// there was no mark to take off.
+DWORD ClearReadOnly(const std::string& path)
+{
+    const DWORD attributes = AttributesOf(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) !=
+                FILE_ATTRIBUTE_READONLY)
+        return INVALID_FILE_ATTRIBUTES;
+    SetAttributes(path, attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+    return attributes;
 }
 
 // The path of the file or folder as the system finally reaches it, past every link; empty when
 // it does not open.
-std::string FinalPathOf(const std::string& path)
+std::wstring FinalPathOf(const std::string& path)
 {
-    HANDLE file =
-            CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE file = CreateFileW(FileCallPathOf(path).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return std::string();
-    char final[MAX_PATH * 2] = {};
-    const DWORD length = GetFinalPathNameByHandleA(file, final, sizeof final, FILE_NAME_NORMALIZED);
+        return std::wstring();
+    std::wstring final(32768, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(
+            file, &final[0], static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
     CloseHandle(file);
-    return length > 0 && length < sizeof final ? std::string(final, length) : std::string();
+    final.resize(length > 0 && length < final.size() ? length : 0);
+    return final;
+}
+
+// The system's text for an error, on one line.
+std::string SystemText(DWORD error)
+{
+    wchar_t* text = nullptr;
+    const DWORD length =
+            FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                   FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring wide = length > 0 && text != nullptr ? std::wstring(text, length) : L"";
+    LocalFree(text);
+    while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' '))
+        wide.pop_back();
+    for (wchar_t& c : wide)
+        if (c == L'\r' || c == L'\n')
+            c = L' ';
+    if (wide.empty())
+        return "Windows error " + std::to_string(error) + ".";
+    return Utf8Of(wide);
 }
 
 } // namespace
+
+std::string WithReason(const std::string& text, const FileOutcome& failure)
+{
+    if (failure.error == ERROR_SUCCESS)
+        return text;
+    std::string reason = text + "\r\n" + SystemText(failure.error);
+    // Refused where the file itself would take writing: the folder is the player's to change
+    // only with more rights (a game under Program Files), or the game holds the file.
+    const DWORD attributes = AttributesOf(failure.path);
+    if (failure.error == ERROR_ACCESS_DENIED &&
+        (attributes == INVALID_FILE_ATTRIBUTES ||
+         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0))
+        reason += "\r\nClose the game, and start setup.exe with \"Run as administrator\".";
+    return reason;
+}
+
+std::FILE* OpenStream(const std::string& path, const char* mode)
+{
+    std::FILE* file = nullptr;
+    Attempt(
+            [&] {
+                file = OpenFile(path, mode);
+                return file != nullptr;
+            },
+            {&path});
+    return file;
+}
 
 bool RequireFile(const std::string& path)
 {
     if (CanOpenFile(path))
         return true;
-    Tell(CannotOpenText(path));
+    Tell(WithReason(CannotOpenText(path)));
     return false;
 }
 
-bool CanOpenFile(const std::string& path) { return OpensAs(path, "rb"); }
+namespace {
+
+bool OpensThrough(const std::string& path, const char* mode)
+{
+    std::FILE* file = OpenStream(path, mode);
+    if (file == nullptr)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+} // namespace
+
+bool CanOpenFile(const std::string& path) { return OpensThrough(path, "rb"); }
+
+bool CanUpdateFile(const std::string& path) { return OpensThrough(path, "r+b"); }
 
 bool IsFile(const std::string& path)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = AttributesOf(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool PathExists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+bool PathExists(const std::string& path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
 
 bool IsLink(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('\\');
     if (slash == std::string::npos)
         return false;
-    const std::string reached = FinalPathOf(path);
-    const std::string folder = FinalPathOf(path.substr(0, slash));
-    if (reached.empty() || folder.empty())
+    const std::wstring reached = FinalPathOf(path);
+    std::wstring expected = FinalPathOf(path.substr(0, slash));
+    if (reached.empty() || expected.empty())
         return false;
-    const std::string expected = folder + "\\" + path.substr(slash + 1);
-    return lstrcmpiA(reached.c_str(), expected.c_str()) != 0;
+    // A folder that is a volume's root keeps its backslash (\\?\E:\).
+    if (expected.back() != L'\\')
+        expected += L'\\';
+    expected += WideOf(path.substr(slash + 1));
+    return CompareStringOrdinal(reached.c_str(), static_cast<int>(reached.size()), expected.c_str(),
+                                static_cast<int>(expected.size()), TRUE) != CSTR_EQUAL;
 }
 
 std::int64_t GetFileLength(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenStream(path, "rb");
     if (file == nullptr)
         return 0;
     const std::int64_t length = LengthOfOpenFile(file);
@@ -98,7 +251,7 @@ bool ReadFileRange(std::uint8_t* buffer, const std::string& path, std::uint32_t 
 {
     if (buffer == nullptr)
         return false;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenStream(path, "rb");
     if (file == nullptr)
         return false;
     // A position that cannot be set must not turn into a read from the file's start.
@@ -113,7 +266,7 @@ StartRead ReadFileStart(std::uint8_t* buffer, const std::string& path, std::size
                         std::size_t& got)
 {
     got = 0;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenStream(path, "rb");
     if (file == nullptr)
         return StartRead::NotOpened;
     got = std::fread(buffer, 1, capacity, file);
@@ -125,7 +278,7 @@ StartRead ReadFileStart(std::uint8_t* buffer, const std::string& path, std::size
 std::int64_t RecordedFileLength(const std::string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
-    if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) == FALSE ||
+    if (GetFileAttributesExW(FileCallPathOf(path).c_str(), GetFileExInfoStandard, &data) == FALSE ||
         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return -1;
     return static_cast<std::int64_t>((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow);
@@ -146,24 +299,48 @@ bool SaveRecordFile(const std::string& path, const std::uint8_t* data)
                  HandleHolds(file.handle, data, kCarConfigRecordSize);
     if (saved) {
         // A read-only, hidden or system file left from before must not block the new one.
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        SetAttributes(path, FILE_ATTRIBUTE_NORMAL);
         saved = MoveFileTo(staged, path, true) && FlushHeldFile(file);
     }
     ReleaseFile(file);
-    if (!saved)
+    if (!saved) {
+        // The box says why the save failed, not how its leftover went.
+        const FileOutcome failure = lastFileOutcome;
         RemoveFile(staged);
+        lastFileOutcome = failure;
+    }
     return saved;
 }
 
 bool CopyFileTo(const std::string& source, const std::string& target, bool overwrite)
 {
-    return CopyFileA(source.c_str(), target.c_str(), overwrite ? FALSE : TRUE) != FALSE;
+    const bool copied = Attempt(
+            [&] {
+                return CopyFileW(FileCallPathOf(source).c_str(), FileCallPathOf(target).c_str(),
+                                 overwrite ? FALSE : TRUE) != FALSE;
+            },
+            {&target, &source});
+    if (copied)
+        ClearReadOnly(target);
+    return copied;
 }
 
 bool MoveFileTo(const std::string& source, const std::string& target, bool replace)
 {
-    return MoveFileExA(source.c_str(), target.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0) !=
-           FALSE;
+    const DWORD targetAttributes = replace ? ClearReadOnly(target) : INVALID_FILE_ATTRIBUTES;
+    const bool moved = Attempt(
+            [&] {
+                return MoveFileExW(FileCallPathOf(source).c_str(), FileCallPathOf(target).c_str(),
+                                   replace ? MOVEFILE_REPLACE_EXISTING : 0) != FALSE;
+            },
+            {&target, &source});
+    // A target that stays keeps its mark.
+    if (!moved && targetAttributes != INVALID_FILE_ATTRIBUTES) {
+        const FileOutcome failure = lastFileOutcome;
+        SetAttributes(target, targetAttributes);
+        lastFileOutcome = failure;
+    }
+    return moved;
 }
 
 HeldFile::~HeldFile() { ReleaseFile(*this); }
@@ -171,19 +348,14 @@ HeldFile::~HeldFile() { ReleaseFile(*this); }
 bool FlushAndHoldFile(const std::string& path, HeldFile& held, std::int64_t* length)
 {
     ReleaseFile(held);
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    const bool readOnly =
-            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    // Only a handle that may write can flush.
-    if (readOnly)
-        SetFileAttributesA(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+    ClearReadOnly(path);
     held.handle = OpenShared(path, GENERIC_WRITE, OPEN_EXISTING);
-    if (readOnly)
-        SetFileAttributesA(path.c_str(), attributes);
-    bool flushed = held.handle != INVALID_HANDLE_VALUE && FlushFileBuffers(held.handle) != FALSE;
+    if (held.handle == INVALID_HANDLE_VALUE)
+        return false;
+    bool flushed = Record(FlushFileBuffers(held.handle) != FALSE, GetLastError(), path);
     LARGE_INTEGER size = {};
     if (flushed && length != nullptr) {
-        flushed = GetFileSizeEx(held.handle, &size) != FALSE;
+        flushed = Record(GetFileSizeEx(held.handle, &size) != FALSE, GetLastError(), path);
         *length = size.QuadPart;
     }
     return flushed;
@@ -193,6 +365,8 @@ bool FlushHeldFile(HeldFile& held)
 {
     const bool flushed =
             held.handle != INVALID_HANDLE_VALUE && FlushFileBuffers(held.handle) != FALSE;
+    if (held.handle != INVALID_HANDLE_VALUE)
+        Record(flushed, GetLastError(), lastFileOutcome.path);
     return ReleaseFile(held) && flushed;
 }
 
@@ -222,6 +396,6 @@ bool RemoveFile(const std::string& path)
 {
     if (!IsFile(path))
         return true;
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileA(path.c_str()) != FALSE;
+    SetAttributes(path, FILE_ATTRIBUTE_NORMAL);
+    return Attempt([&] { return DeleteFileW(FileCallPathOf(path).c_str()) != FALSE; }, {&path});
 }

@@ -8,18 +8,37 @@
 
 #include "common/file_access.h"
 
-static_assert(kLongestPath == MAX_PATH - 1, "the longest path is the platform's");
+// Every path is UTF-8 (see common/wide_text.h); the calls below hand it to the wide calls.
 
+// The last file call of these helpers: the error that the system left right at the call
+// (ERROR_SUCCESS when it succeeded, or failed for no error of the system's, as a copy cut short
+// by a full disk), and the path it was on. A failure box takes its reason from it.
+struct FileOutcome {
+    DWORD error = ERROR_SUCCESS;
+    std::string path;
+};
+extern FileOutcome lastFileOutcome;
+// A failure box's text: `text` as its first line, then the system's reason for `failure`, and,
+// where the player cannot write the folder, what to do about it. Unchanged for no error.
+std::string WithReason(const std::string& text, const FileOutcome& failure = lastFileOutcome);
+
+// Each call below that another program blocks for a moment (a sharing or lock violation, or
+// access denied on a file that is neither read-only nor a folder: a scanner, the search indexer
+// or a sync client holding the file) is tried again for about two seconds before it fails.
+
+// The C library's open of the file, as std::fopen; null when it does not open.
+std::FILE* OpenStream(const std::string& path, const char* mode);
 // True when the file opens for reading; otherwise shows "Failed to open file: " + path.
 bool RequireFile(const std::string& path);
 bool CanOpenFile(const std::string& path);
+// True when the file opens for update ("r+b").
+bool CanUpdateFile(const std::string& path);
 // True when a regular file (not a folder) stands at the path; PathExists for anything.
 bool IsFile(const std::string& path);
 bool PathExists(const std::string& path);
-// True when the path is a link to a file (a symbolic link, or any other kind that Windows marks
-// as a reparse point) rather than the file itself: the file reached through it stands
-// elsewhere than the path says. Links of the folders above it (a game moved to another drive)
-// are no concern. Under Wine a Unix symbolic link looks like a plain file, so the final path
+// True when the path is a link to a file rather than the file itself: the file reached through
+// it stands elsewhere than the path says. Links of the folders above it (a game moved to another
+// drive) are no concern. Under Wine a Unix symbolic link looks like a plain file, so the final path
 // of the file opened is what tells, on Windows as under Wine.
 bool IsLink(const std::string& path);
 // The length in bytes, 64-bit; 0 when the file does not open, -1 when its end cannot be found.
@@ -41,12 +60,16 @@ std::int64_t RecordedFileLength(const std::string& path);
 // attribute of an earlier file there; the renamed file is flushed again through that open, so
 // that the new name is on the disk too.
 bool SaveRecordFile(const std::string& path, const std::uint8_t* data);
+// Copies the file; the copy never keeps a read-only mark of its source, since the commands
+// replace and remove what they copied.
 bool CopyFileTo(const std::string& source, const std::string& target, bool overwrite);
-// Renames a file; `replace` lets it take the place of an existing one.
+// Renames a file; `replace` lets it take the place of an existing one, read-only or not (Windows
+// refuses to replace a read-only file, so the mark comes off the target first).
 bool MoveFileTo(const std::string& source, const std::string& target, bool replace);
 // Hands what the system holds of the file (its bytes, and the name it was last given) to the
 // disk, and waits until it is there; false when that cannot be done. A file marked read-only
-// is flushed with the mark taken off for the moment. The same open gives the file's length, when
+// loses the mark, which only a handle that may write can flush: the files flushed are the ones
+// the commands placed, which are never read-only. The same open gives the file's length, when
 // asked for it, as it stands on the disk.
 bool FlushFile(const std::string& path, std::int64_t* length = nullptr);
 // A file held open for writing, shared so that it can be renamed or removed meanwhile: the

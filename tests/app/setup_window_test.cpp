@@ -131,7 +131,8 @@ TEST(SetupWindow, RefusedStartShowsTheReasonOverTheWindowAndEnds)
             {"missing_readme",
              [](const SetupFixture& f) { DeleteFileA((f.modFolder + "README.TXT").c_str()); },
              [](const SetupFixture& f) {
-                 return "Failed to open file: " + f.modFolder + "README.TXT";
+                 return WithSystemReason("Failed to open file: " + f.modFolder + "README.TXT",
+                                         ERROR_FILE_NOT_FOUND);
              },
              ""},
             {"no_car_folder",

@@ -22,8 +22,9 @@ void RemoveTree(const std::string& path); // clears read-only attributes first
 void SetFileLength(const std::string& path, long long length);
 // The file's length, 64-bit; -1 when there is no such file.
 long long FileSizeOf(const std::string& path);
-// A code-page text as UTF-16.
+// A UTF-8 text, such as a path, as UTF-16, and back.
 std::wstring WideOf(const std::string& text);
+std::string Utf8TextOf(const std::wstring& text);
 void SetReadOnly(const std::string& path, bool readOnly);
 bool IsReadOnly(const std::string& path);
 
@@ -33,6 +34,9 @@ bool IsReadOnly(const std::string& path);
 bool MakeSymbolicLink(const std::string& target, const std::string& link);
 // Removes such a link itself, not what it points to.
 bool RemoveSymbolicLink(const std::string& link);
+// Takes away the Unix write permission of a folder, as a game under Program Files is for a
+// player without administrator's rights, or gives it back; false when it did not come to that.
+bool SetFolderWritable(const std::string& folder, bool writable);
 
 // A path that the build passed as the build machine wrote it, as a Windows path: under Wine
 // a Unix path /x/y is Z:\x\y.
