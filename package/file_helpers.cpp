@@ -224,8 +224,13 @@ bool IsLink(const std::string& path)
     const std::size_t slash = path.find_last_of('\\');
     if (slash == std::string::npos)
         return false;
+    // The folder of a file at a drive's root is the root itself ("E:" alone is the drive's
+    // current folder).
+    std::string folder = path.substr(0, slash);
+    if (folder.size() == 2 && folder[1] == ':')
+        folder += '\\';
     const std::wstring reached = FinalPathOf(path);
-    std::wstring expected = FinalPathOf(path.substr(0, slash));
+    std::wstring expected = FinalPathOf(folder);
     if (reached.empty() || expected.empty())
         return false;
     // A folder that is a volume's root keeps its backslash (\\?\E:\).
