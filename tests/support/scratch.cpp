@@ -226,9 +226,11 @@ std::string UnixPathOf(const std::string& path)
 
 // Starts a program of the Unix system on the Unix names of `paths` (Wine starts it as it starts
 // a Windows program, but hands back no handle to wait on), then waits at most 30 seconds until
-// `done` says that it has done its work; true when it came to that.
+// `done` says that it has done its work; true when it came to that. `unixTail` is a Unix path
+// given as it is, after them.
 bool RunUnixProgram(const std::string& program, const std::string& options,
-                    const std::vector<std::string>& paths, const std::function<bool()>& done)
+                    const std::vector<std::string>& paths, const std::function<bool()>& done,
+                    const std::string& unixTail = std::string())
 {
     std::string line = program + " " + options;
     for (const std::string& path : paths) {
@@ -237,6 +239,8 @@ bool RunUnixProgram(const std::string& program, const std::string& options,
             return false;
         line += " \"" + unixPath + "\"";
     }
+    if (!unixTail.empty())
+        line += " \"" + unixTail + "\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
@@ -280,6 +284,40 @@ bool MakeSymbolicLink(const std::string& target, const std::string& link)
 bool RemoveSymbolicLink(const std::string& link)
 {
     return RunUnixProgram("Z:\\bin\\rm", "-f", {link}, ThereIs(link, false));
+}
+
+namespace {
+
+// The prefix's link that makes a drive of its letter.
+std::string DriveLinkOf(char letter)
+{
+    const std::string drive = UnixPathOf("C:\\");
+    return drive.empty() ? drive
+                         : drive + "/../dosdevices/" + static_cast<char>(letter | 0x20) + ":";
+}
+
+bool DriveThere(char letter, bool wanted)
+{
+    const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};
+    return (GetFileAttributesW(root) != INVALID_FILE_ATTRIBUTES) == wanted;
+}
+
+} // namespace
+
+bool MapDrive(char letter, const std::string& folder)
+{
+    const std::string link = DriveLinkOf(letter);
+    return !link.empty() && RunUnixProgram(
+                                    "Z:\\bin\\ln", "-sfn", {folder},
+                                    [letter] { return DriveThere(letter, true); }, link);
+}
+
+bool UnmapDrive(char letter)
+{
+    const std::string link = DriveLinkOf(letter);
+    return !link.empty() &&
+           RunUnixProgram(
+                   "Z:\\bin\\rm", "-f", {}, [letter] { return DriveThere(letter, false); }, link);
 }
 
 bool SetFolderWritable(const std::string& folder, bool writable)

@@ -37,6 +37,10 @@ bool RemoveSymbolicLink(const std::string& link);
 // Takes away the Unix write permission of a folder, as a game under Program Files is for a
 // player without administrator's rights, or gives it back; false when it did not come to that.
 bool SetFolderWritable(const std::string& folder, bool writable);
+// Makes the folder the root of the drive `letter` (a link in the prefix's dosdevices), as a
+// disk of its own is on Windows, and takes the drive away again.
+bool MapDrive(char letter, const std::string& folder);
+bool UnmapDrive(char letter);
 
 // A path that the build passed as the build machine wrote it, as a Windows path: under Wine
 // a Unix path /x/y is Z:\x\y.
