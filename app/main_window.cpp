@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/drawing.h"
+#include "common/wide_text.h"
 #include "common/window_layout.h"
 #include "installer/install.h"
 #include "installer/restore.h"
@@ -45,8 +46,8 @@ HFONT MakeButtonFont()
 
 HBITMAP LoadPreviewBitmap()
 {
-    return static_cast<HBITMAP>(
-            LoadImageA(nullptr, PreviewPath.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    return static_cast<HBITMAP>(LoadImageW(nullptr, FileCallPathOf(PreviewPath).c_str(),
+                                           IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
 }
 
 LRESULT OnCreate(HWND window)
@@ -71,7 +72,8 @@ void OpenReadme(HWND window)
 {
     const std::string folder = GetExecutableFolder();
     const std::string readme = GetModFolder() + "readme.txt";
-    ShellExecuteA(window, "open", readme.c_str(), nullptr, folder.c_str(), SW_SHOWNORMAL);
+    ShellExecuteW(window, L"open", WideOf(readme).c_str(), nullptr, WideOf(folder).c_str(),
+                  SW_SHOWNORMAL);
 }
 
 LRESULT OnCommand(HWND window, int id)

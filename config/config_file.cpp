@@ -3,16 +3,21 @@
 #include <string>
 
 #include "config/config_reader.h"
+#include "package/code_page.h"
+#include "package/file_helpers.h"
 #include "package/message_box.h"
 #include "package/mod_state.h"
 
 bool ReadCarConfigFile(CarConfigRecord& record)
 {
-    const std::string fileName = modState.info.settings + kConfigFileExtension;
+    const std::string fileName = Utf8OfAnsi(modState.info.settings) + kConfigFileExtension;
     const std::string path = modState.modFolder + fileName;
     const ConfigReading reading = ReadConfigFile(path, record);
     if (reading.fault == ConfigFault::None)
         return true;
-    Tell(ConfigFaultText(reading, fileName, path));
+    // The open is the reader's last call when it fails.
+    const FileOutcome failure = {GetLastError(), path};
+    const std::string text = ConfigFaultText(reading, fileName, path);
+    Tell(reading.fault == ConfigFault::CannotOpen ? WithReason(text, failure) : text);
     return false;
 }

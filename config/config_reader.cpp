@@ -50,7 +50,7 @@ ConfigReading ReadOpenFile(std::FILE* file, CarConfigRecord& record)
 
 ConfigReading ReadConfigFile(const std::string& path, CarConfigRecord& record)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenFile(path, "rb");
     if (file == nullptr)
         return Failed(ConfigFault::CannotOpen);
     const ConfigReading reading = ReadOpenFile(file, record);

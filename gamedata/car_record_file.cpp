@@ -19,6 +19,7 @@
 #endif
 
 #include "catalogue/car_catalogue.h"
+#include "common/file_access.h"
 #include "common/file_offset.h"
 #include "common/little_endian.h"
 
@@ -182,7 +183,7 @@ RecordSearch LocateRecord(std::FILE* file, const std::string& car, RecordPlace& 
 RecordSearch SearchRecordFile(const std::string& path, const std::string& car, RecordPlace& place)
 {
     place = RecordPlace{};
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenFile(path, "rb");
     if (file == nullptr)
         return RecordSearch::EmptyFile;
     const RecordSearch search = LocateRecord(file, car, place);
@@ -241,7 +242,7 @@ bool WriteRecordBlocks(std::FILE* file, const RecordPlace& place, const CarConfi
 bool ReadRecordFile(const std::string& path, const char* mode, const RecordPlace& place,
                     CarConfigRecord& record, std::size_t blocks)
 {
-    std::FILE* file = std::fopen(path.c_str(), mode);
+    std::FILE* file = OpenFile(path, mode);
     if (file == nullptr)
         return false;
     const bool complete = ReadRecordBlocks(file, place, record, blocks);

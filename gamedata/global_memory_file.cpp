@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/file_access.h"
+#include "package/code_page.h"
 #include "package/file_helpers.h"
 #include "package/message_box.h"
 #include "package/mod_state.h"
@@ -12,7 +13,7 @@ namespace {
 // The messages for a record that cannot be used, in the order in which it is looked for.
 bool ReportSearch(RecordSearch search, const std::string& path)
 {
-    const std::string text = RecordSearchText(search, modState.info.car_folder, path);
+    const std::string text = RecordSearchText(search, Utf8OfAnsi(modState.info.car_folder), path);
     switch (search) {
     case RecordSearch::Found:
         return true;
@@ -36,7 +37,7 @@ std::FILE* StreamForUpdate(const GameFile& file)
 {
     if (file.stream != nullptr)
         return file.forUpdate ? file.stream : nullptr;
-    return std::fopen(file.path.c_str(), "r+b");
+    return OpenStream(file.path, "r+b");
 }
 
 // Closes a stream of the copies' own; the held one stays open. False when the close failed.
@@ -54,10 +55,11 @@ GameFile::~GameFile() { CloseGameFile(*this); }
 bool OpenGameFile(GameFile& file, bool forUpdate)
 {
     CloseGameFile(file);
-    file.stream = forUpdate ? std::fopen(file.path.c_str(), "r+b") : nullptr;
+    file.stream = forUpdate ? OpenStream(file.path, "r+b") : nullptr;
     file.forUpdate = file.stream != nullptr;
+    file.updateRefused = forUpdate && !file.forUpdate ? lastFileOutcome : FileOutcome{};
     if (file.stream == nullptr)
-        file.stream = std::fopen(file.path.c_str(), "rb");
+        file.stream = OpenStream(file.path, "rb");
     return file.stream != nullptr;
 }
 
@@ -85,7 +87,7 @@ bool CheckCarRecord(GameFile& file, RecordPlace& place)
     // Nothing is held while the user reads why.
     CloseGameFile(file);
     if (ReportSearch(search, file.path))
-        Tell(CannotUpdateText(file.path));
+        Tell(WithReason(CannotUpdateText(file.path), file.updateRefused));
     return false;
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/car_config_record.h"
 #include "gamedata/car_record_file.h"
+#include "package/file_helpers.h"
 
 // The mod car's record in the game's global memory file, located once per command.
 
@@ -20,7 +21,8 @@ struct GameFile {
 
     std::string path;
     std::FILE* stream = nullptr;
-    bool forUpdate = false; // the stream takes writes
+    bool forUpdate = false;    // the stream takes writes
+    FileOutcome updateRefused; // why the last open for update failed, when it did
 };
 
 // The commands' check that the file opens for reading, keeping it open in `file`: for update

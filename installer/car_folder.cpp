@@ -47,7 +47,7 @@ bool IsOwnLeftover(const GamePaths& paths, const std::string& path)
 bool SaveWorkRecord(const GamePaths& paths)
 {
     const std::string path = WorkRecordPathOf(paths.carFolder);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = OpenStream(path, "wb");
     if (file == nullptr)
         return false;
     const std::string text = WorkRecordText();
@@ -55,7 +55,9 @@ bool SaveWorkRecord(const GamePaths& paths)
     const bool flushed = FlushStream(file);
     if (std::fclose(file) == 0 && written && flushed)
         return true;
+    const FileOutcome failure = lastFileOutcome;
     RemoveFile(path);
+    lastFileOutcome = failure;
     return false;
 }
 

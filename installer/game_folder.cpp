@@ -1,6 +1,7 @@
 #include "installer/game_folder.h"
 
 #include "installer/car_folder.h"
+#include "package/code_page.h"
 #include "package/executable_folder.h"
 #include "package/file_helpers.h"
 #include "package/folder_dialog.h"
@@ -30,13 +31,29 @@ bool CheckPathLengths(const GamePaths& paths)
     return false;
 }
 
+// A box of a file that does not open: the system's reason, or, in a folder without the game's
+// global memory file or its cars' folder, that the folder chosen is not the game's.
+void TellCannotOpen(const GamePaths& paths, const std::string& path)
+{
+    const std::string text = CannotOpenText(path);
+    const std::string cars = modState.gameFolder + "CARS";
+    if (IsFile(paths.globalMemoryFile) && PathExists(cars) && !IsFile(cars)) {
+        Tell(WithReason(text));
+        return;
+    }
+    const char* missing =
+            IsFile(paths.globalMemoryFile) ? "CARS folder" : "GLOBAL\\GLOBALMEMORYFILE.BIN";
+    Tell(text + "\r\n" + modState.gameFolder +
+         " does not look like the game's main folder: it has no " + missing + ".");
+}
+
 // The global memory file opens for reading; the mod's record is written through the same
 // open, so a mod with a configuration asks for update.
-bool RequireGameFile(GameFile& file)
+bool RequireGameFile(const GamePaths& paths, GameFile& file)
 {
     if (OpenGameFile(file, modState.hasConfig))
         return true;
-    Tell(CannotOpenText(file.path));
+    TellCannotOpen(paths, file.path);
     return false;
 }
 
@@ -48,14 +65,17 @@ bool RequireCarFile(const GamePaths& paths, const char* name, GameCommand comman
 {
     const std::string path = CarFilePath(paths, name);
     if (command == GameCommand::Install) {
-        writable = OpensAs(path, "r+b");
+        writable = CanUpdateFile(path);
         if (writable)
             return true;
     } else if (!IsFile(path) &&
                (IsFile(BackupPathOf(path)) || IsOwnLeftover(paths, AsidePathOf(path)))) {
         return true;
     }
-    return RequireFile(path);
+    if (CanOpenFile(path))
+        return true;
+    TellCannotOpen(paths, path);
+    return false;
 }
 
 // Moving a link would move the file it points to, wherever that is. Install also needs the
@@ -87,7 +107,9 @@ std::string AskForGameFolder()
 
 GamePaths DeriveGamePaths()
 {
-    const GamePaths paths = GamePathsFor(modState.gameFolder, modState.info.car_folder, '\\');
+    // The car's name is text of the code page, the paths UTF-8.
+    const GamePaths paths =
+            GamePathsFor(modState.gameFolder, Utf8OfAnsi(modState.info.car_folder), '\\');
     modState.globalMemoryFilePath = paths.globalMemoryFile;
     modState.carFolderPath = paths.carFolder;
     modState.modFolder = GetModFolder();
@@ -101,7 +123,8 @@ bool CheckInstallTargets(GameCommand command, const GamePaths& paths, CheckedTar
         Tell("Installation canceled.");
         return false;
     }
-    if (!CheckCarFolderNamed() || !CheckPathLengths(paths) || !RequireGameFile(checked.gameFile))
+    if (!CheckCarFolderNamed() || !CheckPathLengths(paths) ||
+        !RequireGameFile(paths, checked.gameFile))
         return false;
     for (std::size_t i = 0; i < std::size(kAssetFiles); ++i)
         if (!RequireCarFile(paths, kAssetFiles[i], command, checked.carFileWritable[i]))

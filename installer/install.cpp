@@ -98,9 +98,10 @@ bool StageModFiles(const GamePaths& paths, StagedCopies& copies)
         if (!CopyFileTo(ModFilePath(name), staged, true) ||
             !FlushAndHoldFile(staged, copies[i], &length) ||
             length != RecordedFileLength(ModFilePath(name))) {
+            const std::string failure = WithReason(CannotCopy(paths, name));
             ReleaseStagedCopies(copies);
             ClearOwnLeftovers(paths);
-            Tell(CannotCopy(paths, name));
+            Tell(failure);
             return false;
         }
     }
@@ -147,7 +148,7 @@ std::string ReplaceAssetFile(const GamePaths& paths, const char* name, bool writ
         return CannotBackUpText(target, backup);
     if (!PlaceFile(StagingPathOf(target), staged, target,
                    firstInstall ? backup : AsidePathOf(target), changes))
-        return CannotCopy(paths, name);
+        return WithReason(CannotCopy(paths, name));
     return std::string();
 }
 
@@ -191,9 +192,9 @@ std::string ApplyInstall(const GamePaths& paths, CheckedTargets& checked, const 
     // that belongs to the same install.
     if (plan.saveBackup && !ReplaceOwnFile(paths, paths.uninstallBackup, RecordBytes(plan.backup),
                                            kCarConfigRecordSize, changes))
-        return "Failed to save data to file: " + paths.uninstallBackup;
+        return WithReason("Failed to save data to file: " + paths.uninstallBackup);
     if (!SaveInstallRecord(paths, plan, changes))
-        return "Failed to save data to file: " + InstallRecordPathOf(paths.carFolder);
+        return WithReason("Failed to save data to file: " + InstallRecordPathOf(paths.carFolder));
     for (std::size_t i = 0; i < std::size(kAssetFiles); ++i) {
         const std::string failure = ReplaceAssetFile(
                 paths, kAssetFiles[i], checked.carFileWritable[i], staged[i], changes);
@@ -250,7 +251,7 @@ bool InstallMod()
     if (!planned)
         return false;
     if (!SaveWorkRecord(paths)) {
-        Tell("Failed to save data to file: " + WorkRecordPathOf(paths.carFolder));
+        Tell(WithReason("Failed to save data to file: " + WorkRecordPathOf(paths.carFolder)));
         return false;
     }
     StagedCopies staged;

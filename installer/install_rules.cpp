@@ -105,7 +105,7 @@ std::vector<std::string> OwnFilePathsOf(const GamePaths& game)
 std::string FindPathTooLong(const std::vector<std::string>& paths)
 {
     for (const std::string& path : paths)
-        if (path.size() > kLongestPath)
+        if (WideOf(path).size() > kLongestPath)
             return path;
     return std::string();
 }

@@ -53,7 +53,8 @@ std::vector<std::string> PathsInUse(const GamePaths& paths);
 // The files that Install makes beside the car's files and removes once it is whole: the staged
 // copies and the files set aside.
 std::vector<std::string> OwnFilePathsOf(const GamePaths& paths);
-// The first of the paths that is longer than the program's file calls accept, or empty.
+// The first of the paths that is longer than the program's file calls accept (kLongestPath
+// UTF-16 characters), or empty.
 std::string FindPathTooLong(const std::vector<std::string>& paths);
 
 // What the rules below need to know of the game folder, asked path by path: setup.exe answers

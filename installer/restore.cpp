@@ -29,7 +29,7 @@ bool RestoreCarRecord(const GamePaths& paths, GameFile& gameFile)
     if (!read.opened) {
         // The game file is not held while the user reads a box.
         CloseGameFile(gameFile);
-        Tell(CannotOpenText(path));
+        Tell(WithReason(CannotOpenText(path)));
         Tell("Car configuration backup not found. Probably the mod was installed using earlier "
              "version.");
         return true;
@@ -103,6 +103,6 @@ bool RestoreBackupFile(const GamePaths& paths, const std::string& fileName)
     // taken off for the moment.
     if (MoveFileTo(source, target, true) && FlushFolder(paths.carFolder))
         return true;
-    Tell("Uninstallation failed. Cannot move filee: " + source + " to " + target);
+    Tell(WithReason("Uninstallation failed. Cannot move filee: " + source + " to " + target));
     return false;
 }

@@ -4,14 +4,76 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "common/car_config_record.h"
 #include "common/file_offset.h"
+#include "common/wide_text.h"
 #include "package/message_box.h"
 #include "package/mod_state.h"
 
+FileOutcome lastFileOutcome;
+
 namespace {
+
+// How long a call that another program blocks is tried again, and the pause between tries:
+// scanners and indexers hold a file that they saw change for well under the bound.
+constexpr ULONGLONG kBriefLockBound = 2000;
+constexpr DWORD kRetryPause = 20;
+
+DWORD AttributesOf(const std::string& path)
+{
+    return GetFileAttributesW(FileCallPathOf(path).c_str());
+}
+
+// True when the error may be another program's brief hold on one of the files of a call. Access
+// denied is the system's answer for a file held without delete sharing too, but never goes away
+// for a read-only file or a folder, nor where no file of the call is there at all.
+bool MayBeBriefLock(DWORD error, std::initializer_list<const std::string*> paths)
+{
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+        return true;
+    if (error != ERROR_ACCESS_DENIED)
+        return false;
+    bool anyThere = false;
+    for (const std::string* path : paths) {
+        const DWORD attributes = AttributesOf(*path);
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const DWORD why = GetLastError();
+            anyThere = anyThere || (why != ERROR_FILE_NOT_FOUND && why != ERROR_PATH_NOT_FOUND);
+            continue;
+        }
+        if ((attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+            return false;
+        anyThere = true;
+    }
+    return anyThere;
+}
+
+bool Record(bool succeeded, DWORD error, const std::string& path)
+{
+    lastFileOutcome.error = succeeded ? ERROR_SUCCESS : error;
+    lastFileOutcome.path = path;
+    return succeeded;
+}
+
+// The one rule for brief locks: `call` (true when it succeeded) is made again while it fails
+// with what may be a brief lock on one of `paths`, for kBriefLockBound at most. Its error is
+// kept from the last try, the first path with it.
+template <typename Call>
+bool Attempt(Call call, std::initializer_list<const std::string*> paths)
+{
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        if (call())
+            return Record(true, ERROR_SUCCESS, **paths.begin());
+        const DWORD error = GetLastError();
+        if (!MayBeBriefLock(error, paths) || GetTickCount64() - start >= kBriefLockBound)
+            return Record(false, error, **paths.begin());
+        Sleep(kRetryPause);
+    }
+}
 
 // True when the file open for reading holds exactly these bytes: a write is trusted only once
 // read back, since a full disk can go unreported until then.
@@ -29,102 +91,207 @@ bool HandleHolds(HANDLE file, const std::uint8_t* data, std::size_t size)
 // the handle is held.
 HANDLE OpenShared(const std::string& path, DWORD access, DWORD disposition)
 {
-    return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    Attempt(
+            [&] {
+                file = CreateFileW(FileCallPathOf(path).c_str(), access,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+                return file != INVALID_HANDLE_VALUE;
+            },
+            {&path});
+    return file;
+}
+
+bool SetAttributes(const std::string& path, DWORD attributes)
+{
+    return SetFileAttributesW(FileCallPathOf(path).c_str(), attributes) != FALSE;
+}
+
+// Takes the read-only mark off a file; the attributes it had, or INVALID_FILE_ATTRIBUTES when
+// there was no mark to take off.
+DWORD ClearReadOnly(const std::string& path)
+{
+    const DWORD attributes = AttributesOf(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) !=
+                FILE_ATTRIBUTE_READONLY)
+        return INVALID_FILE_ATTRIBUTES;
+    SetAttributes(path, attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+    return attributes;
 }
 
 // The path of the open file or folder as the system reached it, past every link; empty when it
 // cannot be told.
-std::string FinalPathOfOpen(HANDLE file)
+std::wstring FinalPathOfOpen(HANDLE file)
 {
-    char final[MAX_PATH * 2] = {};
-    const DWORD length = GetFinalPathNameByHandleA(file, final, sizeof final, FILE_NAME_NORMALIZED);
-    return length > 0 && length < sizeof final ? std::string(final, length) : std::string();
+    std::wstring final(32768, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(
+            file, &final[0], static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+    final.resize(length > 0 && length < final.size() ? length : 0);
+    return final;
 }
 
-std::string FinalPathOf(const std::string& path)
+// The same for the file or folder at the path; empty when it does not open.
+std::wstring FinalPathOf(const std::string& path)
 {
-    HANDLE file =
-            CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE file = CreateFileW(FileCallPathOf(path).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return std::string();
-    const std::string final = FinalPathOfOpen(file);
+        return std::wstring();
+    const std::wstring final = FinalPathOfOpen(file);
     CloseHandle(file);
     return final;
 }
 
-// True when the file opened through `path` stands elsewhere than the path says.
-bool OpenedThroughLink(HANDLE file, const std::string& path)
+// True when `reached`, the final path of what `path` opened, lies elsewhere than the path says.
+bool ReachedElsewhere(const std::wstring& reached, const std::string& path)
 {
     const std::size_t slash = path.find_last_of('\\');
     if (slash == std::string::npos)
         return false;
-    const std::string reached = FinalPathOfOpen(file);
-    const std::string folder = FinalPathOf(path.substr(0, slash));
-    if (reached.empty() || folder.empty())
+    // The folder of a file at a drive's root is the root itself ("E:" alone is the drive's
+    // current folder).
+    std::string folder = path.substr(0, slash);
+    if (folder.size() == 2 && folder[1] == ':')
+        folder += '\\';
+    std::wstring expected = FinalPathOf(folder);
+    if (reached.empty() || expected.empty())
         return false;
-    const std::string expected = folder + "\\" + path.substr(slash + 1);
-    return lstrcmpiA(reached.c_str(), expected.c_str()) != 0;
+    // A folder that is a volume's root keeps its backslash (\\?\E:\).
+    if (expected.back() != L'\\')
+        expected += L'\\';
+    expected += WideOf(path.substr(slash + 1));
+    return CompareStringOrdinal(reached.c_str(), static_cast<int>(reached.size()), expected.c_str(),
+                                static_cast<int>(expected.size()), TRUE) != CSTR_EQUAL;
+}
+
+// Opens a file to rename or remove it, refusing one that the path reaches through a link: the
+// file checked is then the file moved, whatever takes its name meanwhile.
+HANDLE OpenToMove(const std::string& path)
+{
+    HANDLE file = CreateFileW(FileCallPathOf(path).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE && ReachedElsewhere(FinalPathOfOpen(file), path)) {
+        CloseHandle(file);
+        SetLastError(ERROR_CANT_ACCESS_FILE);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
 }
 
 // Gives the open file the name `target`, whatever name it has come to have since it was opened.
 bool RenameOpenFile(HANDLE file, const std::string& target, bool replace)
 {
-    const int length = MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, nullptr, 0);
-    if (length <= 0)
-        return false;
+    const std::wstring name = FileCallPathOf(target);
     // The record ends in the name, which runs past its declared one character.
-    std::vector<std::uint8_t> bytes(sizeof(FILE_RENAME_INFO) +
-                                    static_cast<std::size_t>(length) * sizeof(WCHAR));
+    std::vector<std::uint8_t> bytes(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(WCHAR));
     auto* info = reinterpret_cast<FILE_RENAME_INFO*>(bytes.data());
     info->ReplaceIfExists = replace ? TRUE : FALSE;
     info->RootDirectory = nullptr;
-    info->FileNameLength = static_cast<DWORD>(length - 1) * sizeof(WCHAR);
-    if (MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, info->FileName, length) != length)
-        return false;
+    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(WCHAR));
+    std::memcpy(info->FileName, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
     return SetFileInformationByHandle(file, FileRenameInfo, info,
                                       static_cast<DWORD>(bytes.size())) != FALSE;
 }
 
+// Closes a handle, keeping the error that the call before it left.
+void CloseKeepingError(HANDLE file)
+{
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    SetLastError(error);
+}
+
+// The system's text for an error, on one line.
+std::string SystemText(DWORD error)
+{
+    wchar_t* text = nullptr;
+    const DWORD length =
+            FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                   FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring wide = length > 0 && text != nullptr ? std::wstring(text, length) : L"";
+    LocalFree(text);
+    while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' '))
+        wide.pop_back();
+    for (wchar_t& c : wide)
+        if (c == L'\r' || c == L'\n')
+            c = L' ';
+    if (wide.empty())
+        return "Windows error " + std::to_string(error) + ".";
+    return Utf8Of(wide);
+}
+
 } // namespace
+
+std::string WithReason(const std::string& text, const FileOutcome& failure)
+{
+    if (failure.error == ERROR_SUCCESS)
+        return text;
+    std::string reason = text + "\r\n" + SystemText(failure.error);
+    // Refused where the file itself would take writing: the folder is the player's to change
+    // only with more rights (a game under Program Files), or the game holds the file.
+    const DWORD attributes = AttributesOf(failure.path);
+    if (failure.error == ERROR_ACCESS_DENIED &&
+        (attributes == INVALID_FILE_ATTRIBUTES ||
+         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0))
+        reason += "\r\nClose the game, and start setup.exe with \"Run as administrator\".";
+    return reason;
+}
+
+std::FILE* OpenStream(const std::string& path, const char* mode)
+{
+    std::FILE* file = nullptr;
+    Attempt(
+            [&] {
+                file = OpenFile(path, mode);
+                return file != nullptr;
+            },
+            {&path});
+    return file;
+}
 
 bool RequireFile(const std::string& path)
 {
     if (CanOpenFile(path))
         return true;
-    Tell(CannotOpenText(path));
+    Tell(WithReason(CannotOpenText(path)));
     return false;
 }
 
-bool CanOpenFile(const std::string& path) { return OpensAs(path, "rb"); }
+namespace {
+
+bool OpensThrough(const std::string& path, const char* mode)
+{
+    std::FILE* file = OpenStream(path, mode);
+    if (file == nullptr)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+} // namespace
+
+bool CanOpenFile(const std::string& path) { return OpensThrough(path, "rb"); }
+
+bool CanUpdateFile(const std::string& path) { return OpensThrough(path, "r+b"); }
 
 bool IsFile(const std::string& path)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = AttributesOf(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool PathExists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+bool PathExists(const std::string& path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
 
-bool IsLink(const std::string& path)
-{
-    HANDLE file =
-            CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    const bool link = OpenedThroughLink(file, path);
-    CloseHandle(file);
-    return link;
-}
+bool IsLink(const std::string& path) { return ReachedElsewhere(FinalPathOf(path), path); }
 
 std::int64_t GetFileLength(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenStream(path, "rb");
     if (file == nullptr)
         return 0;
     const std::int64_t length = LengthOfOpenFile(file);
@@ -137,7 +304,7 @@ bool ReadFileRange(std::uint8_t* buffer, const std::string& path, std::uint32_t 
 {
     if (buffer == nullptr)
         return false;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenStream(path, "rb");
     if (file == nullptr)
         return false;
     // A position that cannot be set must not turn into a read from the file's start.
@@ -152,7 +319,7 @@ StartRead ReadFileStart(std::uint8_t* buffer, const std::string& path, std::size
                         std::size_t& got)
 {
     got = 0;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenStream(path, "rb");
     if (file == nullptr)
         return StartRead::NotOpened;
     got = std::fread(buffer, 1, capacity, file);
@@ -164,7 +331,7 @@ StartRead ReadFileStart(std::uint8_t* buffer, const std::string& path, std::size
 std::int64_t RecordedFileLength(const std::string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
-    if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) == FALSE ||
+    if (GetFileAttributesExW(FileCallPathOf(path).c_str(), GetFileExInfoStandard, &data) == FALSE ||
         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return -1;
     return static_cast<std::int64_t>((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow);
@@ -191,31 +358,51 @@ bool SaveOwnFile(const std::string& path, const std::uint8_t* data, std::size_t 
             HandleHolds(file.handle, data, size);
     if (saved) {
         // A read-only, hidden or system file left from before must not block the new one.
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        SetAttributes(path, FILE_ATTRIBUTE_NORMAL);
         saved = MoveFileTo(staged, path, true) && FlushHeldFile(file);
     }
     ReleaseFile(file);
-    if (!saved)
+    if (!saved) {
+        // The box says why the save failed, not how its leftover went.
+        const FileOutcome failure = lastFileOutcome;
         RemoveFile(staged);
+        lastFileOutcome = failure;
+    }
     return saved;
 }
 
 bool CopyFileTo(const std::string& source, const std::string& target, bool overwrite)
 {
-    return CopyFileA(source.c_str(), target.c_str(), overwrite ? FALSE : TRUE) != FALSE;
+    const bool copied = Attempt(
+            [&] {
+                return CopyFileW(FileCallPathOf(source).c_str(), FileCallPathOf(target).c_str(),
+                                 overwrite ? FALSE : TRUE) != FALSE;
+            },
+            {&target, &source});
+    if (copied)
+        ClearReadOnly(target);
+    return copied;
 }
 
 bool MoveFileTo(const std::string& source, const std::string& target, bool replace)
 {
-    // The file checked is the file moved: a link that took the name after the checks is not
-    // followed to a file elsewhere, which a move by name would bring into the game folder.
-    HANDLE file = CreateFileA(source.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    const bool moved = !OpenedThroughLink(file, source) && RenameOpenFile(file, target, replace);
-    CloseHandle(file);
+    const DWORD targetAttributes = replace ? ClearReadOnly(target) : INVALID_FILE_ATTRIBUTES;
+    const bool moved = Attempt(
+            [&] {
+                HANDLE file = OpenToMove(source);
+                if (file == INVALID_HANDLE_VALUE)
+                    return false;
+                const bool renamed = RenameOpenFile(file, target, replace);
+                CloseKeepingError(file);
+                return renamed;
+            },
+            {&target, &source});
+    // A target that stays keeps its mark.
+    if (!moved && targetAttributes != INVALID_FILE_ATTRIBUTES) {
+        const FileOutcome failure = lastFileOutcome;
+        SetAttributes(target, targetAttributes);
+        lastFileOutcome = failure;
+    }
     return moved;
 }
 
@@ -224,19 +411,14 @@ HeldFile::~HeldFile() { ReleaseFile(*this); }
 bool FlushAndHoldFile(const std::string& path, HeldFile& held, std::int64_t* length)
 {
     ReleaseFile(held);
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    const bool readOnly =
-            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    // Only a handle that may write can flush.
-    if (readOnly)
-        SetFileAttributesA(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+    ClearReadOnly(path);
     held.handle = OpenShared(path, GENERIC_WRITE, OPEN_EXISTING);
-    if (readOnly)
-        SetFileAttributesA(path.c_str(), attributes);
-    bool flushed = held.handle != INVALID_HANDLE_VALUE && FlushFileBuffers(held.handle) != FALSE;
+    if (held.handle == INVALID_HANDLE_VALUE)
+        return false;
+    bool flushed = Record(FlushFileBuffers(held.handle) != FALSE, GetLastError(), path);
     LARGE_INTEGER size = {};
     if (flushed && length != nullptr) {
-        flushed = GetFileSizeEx(held.handle, &size) != FALSE;
+        flushed = Record(GetFileSizeEx(held.handle, &size) != FALSE, GetLastError(), path);
         *length = size.QuadPart;
     }
     return flushed;
@@ -246,6 +428,8 @@ bool FlushHeldFile(HeldFile& held)
 {
     const bool flushed =
             held.handle != INVALID_HANDLE_VALUE && FlushFileBuffers(held.handle) != FALSE;
+    if (held.handle != INVALID_HANDLE_VALUE)
+        Record(flushed, GetLastError(), lastFileOutcome.path);
     return ReleaseFile(held) && flushed;
 }
 
@@ -262,14 +446,15 @@ bool FlushFolder(const std::string& folder)
 {
     // A folder opens only with backup semantics, and takes a flush only through an open that
     // may add files to it.
-    HANDLE handle = CreateFileA(folder.c_str(), FILE_ADD_FILE,
+    HANDLE handle = CreateFileW(FileCallPathOf(folder).c_str(), FILE_ADD_FILE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return false;
+        return Record(false, GetLastError(), folder);
     const bool flushed =
             FlushFileBuffers(handle) != FALSE || GetLastError() == ERROR_INVALID_FUNCTION;
-    return CloseHandle(handle) != FALSE && flushed;
+    CloseKeepingError(handle);
+    return Record(flushed, GetLastError(), folder);
 }
 
 bool FlushStream(std::FILE* file)
@@ -283,19 +468,21 @@ bool RemoveFile(const std::string& path)
     if (!IsFile(path))
         return true;
     // A read-only file takes no removal.
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    // As a move, through the open that checked it is no link: under Wine a removal by name
-    // that meets a link removes the file it points to.
-    HANDLE file = CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    FILE_DISPOSITION_INFO disposition = {};
-    disposition.DeleteFile = TRUE;
-    const bool removed = !OpenedThroughLink(file, path) &&
-                         SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
-                                                    sizeof disposition) != FALSE;
-    CloseHandle(file);
-    return removed;
+    SetAttributes(path, FILE_ATTRIBUTE_NORMAL);
+    // As a move, through an open that checked it is no link: under Wine a removal by name that
+    // meets a link removes the file it points to.
+    return Attempt(
+            [&] {
+                HANDLE file = OpenToMove(path);
+                if (file == INVALID_HANDLE_VALUE)
+                    return false;
+                FILE_DISPOSITION_INFO disposition = {};
+                disposition.DeleteFile = TRUE;
+                const bool removed =
+                        SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                                   sizeof disposition) != FALSE;
+                CloseKeepingError(file);
+                return removed;
+            },
+            {&path});
 }

@@ -8,18 +8,37 @@
 
 #include "common/file_access.h"
 
-static_assert(kLongestPath == MAX_PATH - 1, "the longest path is the platform's");
+// Every path is UTF-8 (see common/wide_text.h); the calls below hand it to the wide calls.
 
+// The last file call of these helpers: the error that the system left right at the call
+// (ERROR_SUCCESS when it succeeded, or failed for no error of the system's, as a copy cut short
+// by a full disk), and the path it was on. A failure box takes its reason from it.
+struct FileOutcome {
+    DWORD error = ERROR_SUCCESS;
+    std::string path;
+};
+extern FileOutcome lastFileOutcome;
+// A failure box's text: `text` as its first line, then the system's reason for `failure`, and,
+// where the player cannot write the folder, what to do about it. Unchanged for no error.
+std::string WithReason(const std::string& text, const FileOutcome& failure = lastFileOutcome);
+
+// Each call below that another program blocks for a moment (a sharing or lock violation, or
+// access denied on a file that is neither read-only nor a folder: a scanner, the search indexer
+// or a sync client holding the file) is tried again for about two seconds before it fails.
+
+// The C library's open of the file, as std::fopen; null when it does not open.
+std::FILE* OpenStream(const std::string& path, const char* mode);
 // True when the file opens for reading; otherwise shows "Failed to open file: " + path.
 bool RequireFile(const std::string& path);
 bool CanOpenFile(const std::string& path);
+// True when the file opens for update ("r+b").
+bool CanUpdateFile(const std::string& path);
 // True when a regular file (not a folder) stands at the path; PathExists for anything.
 bool IsFile(const std::string& path);
 bool PathExists(const std::string& path);
-// True when the path is a link to a file (a symbolic link, or any other kind that Windows marks
-// as a reparse point) rather than the file itself: the file reached through it stands
-// elsewhere than the path says. Links of the folders above it (a game moved to another drive)
-// are no concern. Under Wine a Unix symbolic link looks like a plain file, so the final path
+// True when the path is a link to a file rather than the file itself: the file reached through
+// it stands elsewhere than the path says. Links of the folders above it (a game moved to another
+// drive) are no concern. Under Wine a Unix symbolic link looks like a plain file, so the final path
 // of the file opened is what tells, on Windows as under Wine.
 bool IsLink(const std::string& path);
 // The length in bytes, 64-bit; 0 when the file does not open, -1 when its end cannot be found.
@@ -45,10 +64,13 @@ bool SaveRecordFile(const std::string& path, const std::uint8_t* data);
 // The same for any file of the program's of at most kLongestOwnFile bytes.
 constexpr std::size_t kLongestOwnFile = 256;
 bool SaveOwnFile(const std::string& path, const std::uint8_t* data, std::size_t size);
+// Copies the file; the copy never keeps a read-only mark of its source, since the commands
+// replace and remove what they copied.
 bool CopyFileTo(const std::string& source, const std::string& target, bool overwrite);
-// Renames a file; `replace` lets it take the place of an existing one. The file is renamed
-// through the open that checked it is no link, so a link that takes its name meanwhile is
-// refused or renamed itself, never followed.
+// Renames a file; `replace` lets it take the place of an existing one, read-only or not (Windows
+// refuses to replace a read-only file, so the mark comes off the target first). The file is
+// renamed through the open that checked it is no link, so a link that takes its name meanwhile
+// is refused or renamed itself, never followed.
 bool MoveFileTo(const std::string& source, const std::string& target, bool replace);
 // A file held open for writing, shared so that it can be renamed or removed meanwhile: the
 // handle that flushed it flushes it again once it has taken its final name, so that the name
@@ -63,9 +85,9 @@ struct HeldFile {
 };
 // Hands what the system holds of the file (its bytes, and the name it was last given) to the
 // disk, and waits until it is there, through an open that stays in `held` whatever the result;
-// false when that cannot be done. A file marked read-only is flushed with the mark taken off for
-// the moment: a cut in between leaves it writable, so this is for the program's own files. The
-// same open gives the file's length, when asked for it, as it stands on the disk.
+// false when that cannot be done. A file marked read-only loses the mark, which only a handle
+// that may write can flush: the files flushed are the ones the commands placed, which are never
+// read-only. The same open gives the file's length, when asked for it, as it stands on the disk.
 bool FlushAndHoldFile(const std::string& path, HeldFile& held, std::int64_t* length = nullptr);
 // Flushes the held file again, its bytes and the name it has now, and closes it.
 bool FlushHeldFile(HeldFile& held);

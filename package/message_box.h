@@ -4,9 +4,8 @@
 
 #include <string>
 
-// An information box with an OK button, modal to `owner`; returns when it is closed.
+// An information box with an OK button, modal to `owner`; returns when it is closed. Texts are
+// UTF-8, so that a path shows as Windows has it.
 void ShowMessage(HWND owner, const std::string& text, const std::string& caption);
 // The same box owned by the main window (modState's owner window): what the commands show.
 void Tell(const std::string& text, const std::string& caption = "");
-// The same box for a text that the code page cannot hold, such as a folder's real name.
-void ShowWideMessage(HWND owner, const std::wstring& text);

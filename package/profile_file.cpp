@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "common/wide_text.h"
+#include "package/code_page.h"
 #include "package/executable_folder.h"
 #include "package/mod_info.h"
 
@@ -15,8 +17,11 @@ void SetProfileFile(const std::string& relativePath)
 
 std::string ReadProfileString(const std::string& key, const std::string& defaultValue)
 {
-    char value[kModInfoValueSize] = {};
-    GetPrivateProfileStringA(ProfileSection.c_str(), key.c_str(), defaultValue.c_str(), value,
-                             sizeof value, ProfilePath.c_str());
-    return value;
+    // The file by its wide name, which any folder has; the values in the code page, as the
+    // narrow call gives them (it reads through the wide one and converts the same way).
+    wchar_t value[kModInfoValueSize] = {};
+    GetPrivateProfileStringW(WideOf(ProfileSection).c_str(), WideOf(key).c_str(),
+                             WideOf(defaultValue).c_str(), value, kModInfoValueSize,
+                             FileCallPathOf(ProfilePath).c_str());
+    return CodePageOfWide(CP_ACP, value);
 }

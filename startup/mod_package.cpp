@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "config/config_file.h"
+#include "package/code_page.h"
 #include "package/executable_folder.h"
 #include "package/file_helpers.h"
 #include "package/message_box.h"
@@ -17,7 +18,7 @@ bool ValidateModInfo(const ModInfo& info)
     const std::vector<ModInfoFault> faults = FindModInfoFaults(info);
     if (faults.empty())
         return true;
-    Tell(faults.front().text, faults.front().caption);
+    Tell(Utf8OfAnsi(faults.front().text), Utf8OfAnsi(faults.front().caption));
     return false;
 }
 

@@ -244,8 +244,10 @@ bool MeasureDialogAndWork(SetupProcess& process, const std::string& executable,
     MarkTrace(marks, process, "end");
     if (!Check(box != nullptr, executable + ": the work did not end"))
         return false;
+    // A box's first line is what it says; a second gives the reason or the folder.
     const std::string text = DescribeDialog(box).text;
-    return Check(text == expected, executable + " said \"" + text + "\"") &&
+    return Check(text.substr(0, text.find("\r\n")) == expected,
+                 executable + " said \"" + text + "\"") &&
            ReadPeakMemory(executable, times.work) && AnswerDialog(box, IDOK);
 }
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "tests/support/scratch.h"
+
 namespace {
 
 constexpr DWORD kPollInterval = 20;
@@ -45,10 +47,11 @@ SetupProcess::SetupProcess(const std::string& executable, const std::string& arg
     if (job_ == nullptr ||
         !SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits))
         return;
-    STARTUPINFOA startup = {};
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
-    if (!CreateProcessA(executable.c_str(), &commandLine[0], nullptr, nullptr, FALSE,
-                        CREATE_SUSPENDED, nullptr, folder.c_str(), &startup, &info_)) {
+    std::wstring wideLine = WideOf(commandLine);
+    if (!CreateProcessW(WideOf(executable).c_str(), &wideLine[0], nullptr, nullptr, FALSE,
+                        CREATE_SUSPENDED, nullptr, WideOf(folder).c_str(), &startup, &info_)) {
         info_ = {};
         return;
     }
@@ -117,8 +120,10 @@ bool SetupProcess::ReadMemory(LPARAM address, void* bytes, std::size_t size) con
 
 LPARAM SetupProcess::WriteString(const std::string& text)
 {
-    const LPARAM address = Allocate(text.size() + 1);
-    return address != 0 && WriteMemory(address, text.c_str(), text.size() + 1) ? address : 0;
+    const std::wstring wide = WideOf(text);
+    const std::size_t size = (wide.size() + 1) * sizeof(wchar_t);
+    const LPARAM address = Allocate(size);
+    return address != 0 && WriteMemory(address, wide.c_str(), size) ? address : 0;
 }
 
 HWND FindVisibleWindow(const SetupProcess& process, const char* className)
@@ -237,8 +242,8 @@ std::string SelectedTreeItemText(SetupProcess& process, HWND tree)
         return std::string();
     // The item record and its text buffer must live in the tree's own process.
     struct RemoteItem {
-        TVITEMA item;
-        char text[MAX_PATH];
+        TVITEMW item;
+        wchar_t text[MAX_PATH];
     } remote = {};
     const LPARAM address = process.Allocate(sizeof remote);
     if (address == 0)
@@ -249,12 +254,12 @@ std::string SelectedTreeItemText(SetupProcess& process, HWND tree)
     remote.item.cchTextMax = MAX_PATH;
     DWORD_PTR result = 0;
     if (!process.WriteMemory(address, &remote, sizeof remote) ||
-        SendMessageTimeoutA(tree, TVM_GETITEMA, 0, address, SMTO_NORMAL, kDialogTimeout, &result) ==
+        SendMessageTimeoutW(tree, TVM_GETITEMW, 0, address, SMTO_NORMAL, kDialogTimeout, &result) ==
                 0 ||
         !process.ReadMemory(address, &remote, sizeof remote))
         return std::string();
-    remote.text[MAX_PATH - 1] = '\0';
-    return remote.text;
+    remote.text[MAX_PATH - 1] = L'\0';
+    return Utf8TextOf(remote.text);
 }
 
 bool SelectFolder(SetupProcess& process, HWND dialog, const std::string& folder)
@@ -275,7 +280,7 @@ bool SelectFolder(SetupProcess& process, HWND dialog, const std::string& folder)
         if (GetTickCount64() >= deadline)
             return false;
         DWORD_PTR result = 0;
-        SendMessageTimeoutA(dialog, BFFM_SETSELECTIONA, TRUE, remoteFolder, SMTO_NORMAL,
+        SendMessageTimeoutW(dialog, BFFM_SETSELECTIONW, TRUE, remoteFolder, SMTO_NORMAL,
                             kDialogTimeout, &result);
         Sleep(100);
         settled = SelectedTreeItemText(process, tree) == name ? settled + 1 : 0;

@@ -41,7 +41,7 @@ public:
     LPARAM Allocate(std::size_t size);
     bool WriteMemory(LPARAM address, const void* bytes, std::size_t size);
     bool ReadMemory(LPARAM address, void* bytes, std::size_t size) const;
-    LPARAM WriteString(const std::string& text); // a copy with its NUL
+    LPARAM WriteString(const std::string& text); // a UTF-16 copy with its NUL
 
 private:
     PROCESS_INFORMATION info_ = {};

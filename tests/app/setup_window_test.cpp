@@ -131,7 +131,8 @@ TEST(SetupWindow, RefusedStartShowsTheReasonOverTheWindowAndEnds)
             {"missing_readme",
              [](const SetupFixture& f) { DeleteFileA((f.modFolder + "README.TXT").c_str()); },
              [](const SetupFixture& f) {
-                 return "Failed to open file: " + f.modFolder + "README.TXT";
+                 return WithSystemReason("Failed to open file: " + f.modFolder + "README.TXT",
+                                         ERROR_FILE_NOT_FOUND);
              },
              ""},
             {"no_car_folder",
@@ -174,41 +175,54 @@ TEST(SetupWindow, RefusedStartShowsTheReasonOverTheWindowAndEnds)
 
 TEST(SetupWindow, InstallThroughTheFolderDialogThenRestoreWithoutIt)
 {
-    const SetupFixture fixture = MakeSetupFixture("install_restore", FixtureModIni());
-    RunningSetup setup(fixture.executable);
-    ASSERT_RUNNING(setup);
-    ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
+    // setup.exe, its package and the game in folders named in ASCII, and, as a player's
+    // download folder or user name may be on a Western Windows, in other scripts.
+    const std::pair<const char*, std::string> names[] = {
+            {"ASCII", "install_restore"},
+            {"Cyrillic", "\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0"},
+            {"Greek", "\xCE\xA0\xCE\xB1\xCE\xB9\xCF\x87\xCE\xBD\xCE\xAF\xCE\xB4\xCE\xB9"},
+            {"CJK", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"},
+    };
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.first);
+        const SetupFixture fixture = MakeSetupFixture(name.second, FixtureModIni());
+        RunningSetup setup(fixture.executable);
+        ASSERT_RUNNING(setup);
+        ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
+        // MOD.INI read by its folder's own name.
+        EXPECT_EQ(TextOf(setup.Control(ID_SUMMARY)), FixtureSummary());
 
-    ClickButton(setup.Control(ID_INSTALL));
-    HWND dialog = WaitForDialog(setup.process);
-    ASSERT_NE(dialog, nullptr) << "no folder dialog";
-    const SeenDialog browse = DescribeDialog(dialog);
-    ASSERT_TRUE(browse.isFolderDialog) << browse.text;
-    EXPECT_EQ(browse.owner, setup.mainWindow);
-    EXPECT_THAT(browse.labels, testing::Contains("Locate Tarvex:Drovan main folder"));
-    ASSERT_TRUE(
-            ChooseFolder(setup.process, dialog, fixture.game.substr(0, fixture.game.size() - 1)));
-    EXPECT_EQ(setup.AnswerNextDialog(),
-              InformationBox("Mod installed successfully.", "", setup.mainWindow));
+        ClickButton(setup.Control(ID_INSTALL));
+        HWND dialog = WaitForDialog(setup.process);
+        ASSERT_NE(dialog, nullptr) << "no folder dialog";
+        const SeenDialog browse = DescribeDialog(dialog);
+        ASSERT_TRUE(browse.isFolderDialog) << browse.text;
+        EXPECT_EQ(browse.owner, setup.mainWindow);
+        EXPECT_THAT(browse.labels, testing::Contains("Locate Tarvex:Drovan main folder"));
+        ASSERT_TRUE(ChooseFolder(setup.process, dialog,
+                                 fixture.game.substr(0, fixture.game.size() - 1)));
+        EXPECT_EQ(setup.AnswerNextDialog(),
+                  InformationBox("Mod installed successfully.", "", setup.mainWindow));
 
-    // The mod's files and record are in the game; the originals are kept beside them, the
-    // record with the mod's extra switch 0.
-    const std::size_t record = fixture.recordPosition;
-    EXPECT_EQ(ReadFileBytes(fixture.globalMemoryFile),
-              WithRecord(fixture.originalGlobal, record, RecordOf(fixture.modRecord), true));
-    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "GEOMETRY.BIN"), fixture.modGeometry);
-    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "TEXTURES.BIN"), fixture.modTextures);
-    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "GEOMETRY.BIN.BAK"), fixture.originalGeometry);
-    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "TEXTURES.BIN.BAK"), fixture.originalTextures);
-    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "CARSETUP_UNINSTALL"),
-              UninstallBackupBytes(fixture.originalGlobal, record, true, 0));
+        // The mod's files and record are in the game; the originals are kept beside them, the
+        // record with the mod's extra switch 0.
+        const std::size_t record = fixture.recordPosition;
+        EXPECT_EQ(ReadFileBytes(fixture.globalMemoryFile),
+                  WithRecord(fixture.originalGlobal, record, RecordOf(fixture.modRecord), true));
+        EXPECT_EQ(ReadFileBytes(fixture.carFolder + "GEOMETRY.BIN"), fixture.modGeometry);
+        EXPECT_EQ(ReadFileBytes(fixture.carFolder + "TEXTURES.BIN"), fixture.modTextures);
+        EXPECT_EQ(ReadFileBytes(fixture.carFolder + "GEOMETRY.BIN.BAK"), fixture.originalGeometry);
+        EXPECT_EQ(ReadFileBytes(fixture.carFolder + "TEXTURES.BIN.BAK"), fixture.originalTextures);
+        EXPECT_EQ(ReadFileBytes(fixture.carFolder + "CARSETUP_UNINSTALL"),
+                  UninstallBackupBytes(fixture.originalGlobal, record, true, 0));
 
-    // The folder is known now: Restore original asks for nothing.
-    ClickButton(setup.Control(ID_RESTORE));
-    EXPECT_EQ(setup.AnswerNextDialog(),
-              InformationBox("Mod uninstalled successfully.", "", setup.mainWindow));
-    ExpectTheCarsOwnFiles(fixture);
-    EXPECT_EQ(setup.CloseAndWait(), 0);
+        // The folder is known now: Restore original asks for nothing.
+        ClickButton(setup.Control(ID_RESTORE));
+        EXPECT_EQ(setup.AnswerNextDialog(),
+                  InformationBox("Mod uninstalled successfully.", "", setup.mainWindow));
+        ExpectTheCarsOwnFiles(fixture);
+        EXPECT_EQ(setup.CloseAndWait(), 0);
+    }
 }
 
 TEST(SetupWindow, CancelledFolderDialogChangesNothingAndRestoreAsksAgain)

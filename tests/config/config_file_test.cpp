@@ -66,7 +66,7 @@ std::vector<ReadCase> ReadCases()
     // One case a line or two, as laid out by hand.
     // clang-format off
     return {
-        {"no file", false, {}, {"Failed to open file: {path}"}, false, {}},
+        {"no file", false, {}, {"Failed to open file: {path}\r\n{not found}"}, false, {}},
         {"10 bytes", true, Slice(valid, 0, 10), {kLoadFailure}, false, {}},
         {"23 bytes", true, Slice(valid, 0, 23), {kLoadFailure}, false, {}},
         {"wrong magic", true, Overwritten(valid, 3, {0x58}),
@@ -138,7 +138,10 @@ TEST(ConfigFile, ReadsOrRefusesAsTheFileSays)
 
             std::vector<SeenDialog> boxes;
             for (const char* text : c.boxes)
-                boxes.push_back(InformationBox(Filled(text, {{"{path}", path}}), "", owner.window));
+                boxes.push_back(InformationBox(
+                        Filled(text, {{"{path}", path},
+                                      {"{not found}", SystemWords(ERROR_FILE_NOT_FOUND)}}),
+                        "", owner.window));
             EXPECT_EQ(dialogs.Seen(), boxes);
             EXPECT_EQ(BytesOf(modState.carConfig), expected);
         }

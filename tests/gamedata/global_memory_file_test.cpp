@@ -118,7 +118,9 @@ TEST_F(RecordAccessTest, EachReasonTheRecordCannotBeUsedIsToldBeforeAnyCopy)
             box = Box("Record of car CAMARON lies beyond the end of file: " + path());
             break;
         case Change::ReadOnly:
-            box = Box("Failed to open file for writing: " + path());
+            // The file's own mark is the reason: no advice to run as administrator.
+            box = Box(WithSystemReason("Failed to open file for writing: " + path(),
+                                       ERROR_ACCESS_DENIED));
             break;
         }
         if (check.change != Change::Missing)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/restore.h"
 #include "package/mod_state.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/game_fixture.h"
@@ -100,6 +101,18 @@ protected:
         before[kGeometry] = ReadFileBytes(package->folder + "GEOMETRY.BIN");
         before[kTextures] = ReadFileBytes(package->folder + "TEXTURES.BIN");
         return before;
+    }
+
+    // Restore original over an install: it succeeds, and gives the car back as the fixture made
+    // it, with the saved record left behind.
+    void ExpectRestoreGivesTheCarBack()
+    {
+        driver.Clear();
+        EXPECT_TRUE(RestoreOriginal());
+        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"Mod uninstalled successfully."});
+        FolderFiles restored = GameFiles();
+        restored.erase(kUninstallBackup);
+        EXPECT_EQ(restored, original);
     }
 
     OwnerWindow owner;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/file_access.h"
+
 namespace {
 
 // A car folder held in memory, answering the rules' questions as a file system would.
@@ -128,6 +130,35 @@ TEST(InstallRules, ThePlayersFilesUnderTheProgramsNamesAreFoundUnlessTheWorkReco
         MemoryFolder folder = CarFolder();
         folder.files.insert(players.added.begin(), players.added.end());
         EXPECT_EQ(FindPlayersFile(kPaths, players.hasConfig, folder.Query()), players.expected);
+    }
+}
+
+TEST(InstallRules, APathIsTooLongOnlyPastWhatTheLongFormTakes)
+{
+    // Counted in UTF-16 characters, as the file calls take them: a Cyrillic letter is two bytes
+    // of UTF-8 but one character.
+    const std::string cyrillicLetter = "\xD0\x98";
+    std::string cyrillic;
+    for (std::size_t i = 0; i < kLongestPath; ++i)
+        cyrillic += cyrillicLetter;
+    const std::string longest(kLongestPath, 'g');
+    struct Case {
+        const char* what;
+        std::vector<std::string> paths;
+        std::string tooLong;
+    };
+    const Case cases[] = {
+            {"paths beyond MAX_PATH", {std::string(300, 'g'), std::string(1000, 'h')}, ""},
+            {"the longest path", {longest}, ""},
+            {"the longest path in Cyrillic letters", {cyrillic}, ""},
+            {"one character more, the first such path named",
+             {std::string(300, 'g'), longest + "x", longest + "y"},
+             longest + "x"},
+            {"one Cyrillic letter more", {cyrillic + cyrillicLetter}, cyrillic + cyrillicLetter},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FindPathTooLong(c.paths), c.tooLong);
     }
 }
 

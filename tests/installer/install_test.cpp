@@ -21,16 +21,21 @@ TEST_F(InstallTest, CancellingTheFolderDialogChangesNothing)
 
 TEST_F(InstallTest, AFileThatDoesNotOpenStopsTheInstallFirst)
 {
+    // The box's second line: the system's reason, or, where the folder lacks what the game
+    // has, that it is not the game's folder.
     struct MissingCase {
         std::string path;
         bool hasConfig;
+        std::string second;
     };
+    const std::string notTheGame = game.folder + " does not look like the game's main folder: ";
     const std::vector<MissingCase> cases = {
-            {Path(kGlobalMemory), true},
-            {Path(kGlobalMemory), false}, // checked even when no record is written
-            {Path(kGeometry), true},
-            {Path(kTextures), true},
-            {TestProgramFolder() + "MOD\\README.TXT", true},
+            {Path(kGlobalMemory), true, notTheGame + "it has no GLOBAL\\GLOBALMEMORYFILE.BIN."},
+            // checked even when no record is written
+            {Path(kGlobalMemory), false, notTheGame + "it has no GLOBAL\\GLOBALMEMORYFILE.BIN."},
+            {Path(kGeometry), true, SystemWords(ERROR_FILE_NOT_FOUND)},
+            {Path(kTextures), true, SystemWords(ERROR_FILE_NOT_FOUND)},
+            {TestProgramFolder() + "MOD\\README.TXT", true, SystemWords(ERROR_FILE_NOT_FOUND)},
     };
     for (const MissingCase& missing : cases) {
         SCOPED_TRACE(missing.path);
@@ -42,10 +47,20 @@ TEST_F(InstallTest, AFileThatDoesNotOpenStopsTheInstallFirst)
 
         EXPECT_FALSE(InstallMod());
         EXPECT_EQ(driver.Seen(),
-                  (std::vector<SeenDialog>{FolderDialog(),
-                                           Box("Failed to open file: " + missing.path)}));
+                  (std::vector<SeenDialog>{
+                          FolderDialog(),
+                          Box("Failed to open file: " + missing.path + "\r\n" + missing.second)}));
         EXPECT_EQ(GameFiles(), before);
     }
+    // A folder without the cars' folder is not the game's either.
+    SetUp();
+    RemoveTree(game.folder + "CARS");
+    ChooseGameFolder();
+    EXPECT_FALSE(InstallMod());
+    EXPECT_EQ(driver.Seen(),
+              (std::vector<SeenDialog>{FolderDialog(),
+                                       Box("Failed to open file: " + Path(kGeometry) + "\r\n" +
+                                           notTheGame + "it has no CARS folder.")}));
 }
 
 TEST_F(InstallTest, InstallsTheAssetsAndTheRecordAfterBackingThemUp)
@@ -228,8 +243,10 @@ TEST_F(InstallTest, AFailureAfterTheAssetsPutEverythingBack)
 
     EXPECT_FALSE(InstallMod());
     EXPECT_EQ(driver.Seen(),
-              (std::vector<SeenDialog>{FolderDialog(), Box("Failed to save data to file: " +
-                                                           Path(kUninstallBackup))}));
+              (std::vector<SeenDialog>{
+                      FolderDialog(),
+                      Box(WithSystemReason("Failed to save data to file: " + Path(kUninstallBackup),
+                                           ERROR_ACCESS_DENIED))}));
     EXPECT_EQ(GameFiles(), original);
 }
 
@@ -274,7 +291,8 @@ TEST_F(InstallTest, TheRecordIsCheckedBeforeAnythingChanges)
             break;
         case Change::ReadOnly:
             SetReadOnly(global, true);
-            refusal = Box("Failed to open file for writing: " + global);
+            refusal = Box(WithSystemReason("Failed to open file for writing: " + global,
+                                           ERROR_ACCESS_DENIED));
             break;
         }
         const FolderFiles before = GameFiles();
@@ -311,66 +329,78 @@ protected:
     }
 };
 
-TEST_F(LongPathTest, PathsBeyondThePlatformsLimitAreRefusedBeforeAnyChange)
+TEST_F(LongPathTest, AnInstallBeyondMaxPathIsUndoneByRestore)
 {
-    // The first path over 259 characters is named, whichever the command would reach first.
-    for (const std::size_t length : {230u, 255u}) {
+    // With a folder of 230 characters the staged copies' paths pass 259, with one of 255 every
+    // path in the game folder does: the file calls take them all in their long form.
+    for (const std::size_t length : {200u, 230u, 255u}) {
         SCOPED_TRACE(length);
         SetUp();
         UseGameFolderOfLength(length);
         ASSERT_EQ(game.folder.size(), length + 1);
-        const std::string tooLong = length == 230 ? game.carFolder + "GEOMETRY.BIN.NEW"
-                                                  : game.folder + "GLOBAL\\GLOBALMEMORYFILE.BIN";
         ChooseGameFolder();
-        EXPECT_FALSE(InstallMod());
-        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"Path is too long: " + tooLong});
-        EXPECT_EQ(GameFiles(), original);
-
-        driver.Clear();
-        EXPECT_FALSE(RestoreOriginal());
-        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"Path is too long: " + tooLong});
-        EXPECT_EQ(GameFiles(), original);
+        ASSERT_TRUE(InstallMod());
+        EXPECT_EQ(GameFiles(), Installed(original));
+        ExpectRestoreGivesTheCarBack();
     }
 }
 
-TEST_F(LongPathTest, AnInstallInALongFolderThatFitsIsUndoneByRestore)
+TEST_F(InstallTest, AFolderNamedInAnyScriptIsInstalledIntoAndRestored)
 {
-    UseGameFolderOfLength(200);
+    // Through the narrow calls such names came back as "?" or, full-width, as "Game": no folder,
+    // or the complete game folder of that name beside it. Each is used as it is named.
+    const std::string parent = MakeScratchFolder("scripts");
+    const GameFolder decoy = MakeGameFolderAt(parent + "Game\\", "CAMARON", GameGlobalMemory());
+    const FolderFiles decoyFiles = ReadFolderFiles(decoy.folder);
+    const std::pair<const char*, std::string> names[] = {
+            {"Cyrillic", "\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0"},
+            {"Greek", "\xCE\xA0\xCE\xB1\xCE\xB9\xCF\x87\xCE\xBD\xCE\xAF\xCE\xB4\xCE\xB9"},
+            {"CJK", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"},
+            {"full-width", "\xEF\xBC\xA7\xEF\xBD\x81\xEF\xBD\x8D\xEF\xBD\x85"},
+    };
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.first);
+        SetUp();
+        game = MakeGameFolderAt(parent + name.second + "\\", "CAMARON", GameGlobalMemory());
+        original = GameFiles();
+        ChooseGameFolder();
+
+        ASSERT_TRUE(InstallMod());
+        EXPECT_EQ(modState.gameFolder, game.folder);
+        EXPECT_EQ(GameFiles(), Installed(original));
+        ExpectRestoreGivesTheCarBack();
+        EXPECT_EQ(ReadFolderFiles(decoy.folder), decoyFiles);
+    }
+}
+
+TEST_F(InstallTest, ABoxOfAFileInAFolderNamedInAnyScriptShowsTheName)
+{
+    const std::string folder = MakeScratchFolder("scripts") + "\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0\\";
+    game = MakeGameFolderAt(folder, "CAMARON", GameGlobalMemory());
+    ASSERT_TRUE(DeleteFileW(WideOf(Path(kGeometry)).c_str()));
     ChooseGameFolder();
-    ASSERT_TRUE(InstallMod());
-    EXPECT_EQ(GameFiles(), Installed(original));
-    driver.Clear();
-    EXPECT_TRUE(RestoreOriginal());
-    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"Mod uninstalled successfully."});
-    FolderFiles restored = GameFiles();
-    restored.erase(kUninstallBackup);
-    EXPECT_EQ(restored, original);
+    EXPECT_FALSE(InstallMod());
+    ASSERT_EQ(driver.Seen().size(), 2u);
+    EXPECT_EQ(driver.Seen()[1].wideText,
+              WideOf(WithSystemReason("Failed to open file: " + Path(kGeometry),
+                                      ERROR_FILE_NOT_FOUND)));
 }
 
-TEST_F(InstallTest, AFolderWhoseNameTheCodePageCannotHoldIsRefusedNotReplaced)
+TEST_F(InstallTest, AFolderThePlayerCannotWriteSaysWhatToDo)
 {
-    // Through the narrow call, the full-width name came back as "Game", and the complete game
-    // folder of that name beside it would have been installed into.
-    const std::string parent = MakeScratchFolder("decoy");
-    const std::wstring fullWidth = WideOf(parent) + L"\xFF27\xFF41\xFF4D\xFF45";
-    const std::wstring cyrillic = WideOf(parent) + L"\x0418\x0433\x0440\x0430";
-    game = MakeGameFolderAt(parent + "Game\\", "CAMARON", GameGlobalMemory());
-    original = GameFiles();
-    for (const std::wstring& chosen : {fullWidth, cyrillic}) {
-        SCOPED_TRACE(chosen.size());
-        ASSERT_TRUE(CreateDirectoryW(chosen.c_str(), nullptr));
-        driver.Clear();
-        driver.ChooseFolder(chosen);
-
-        EXPECT_FALSE(InstallMod());
-        ASSERT_EQ(driver.Seen().size(), 3u);
-        EXPECT_EQ(driver.Seen()[1].wideText,
-                  L"Cannot use the folder: " + chosen +
-                          L"\r\nIts name holds characters that this program cannot use.");
-        EXPECT_EQ(driver.Seen()[2], Box("Installation canceled."));
-        EXPECT_EQ(modState.gameFolder, "");
-        EXPECT_EQ(GameFiles(), original);
-    }
+    // As a game under Program Files is for a player without administrator's rights.
+    ASSERT_TRUE(SetFolderWritable(game.carFolder, false));
+    ChooseGameFolder();
+    const bool installed = InstallMod();
+    ASSERT_TRUE(SetFolderWritable(game.carFolder, true));
+    EXPECT_FALSE(installed);
+    EXPECT_EQ(driver.Seen(),
+              (std::vector<SeenDialog>{
+                      FolderDialog(),
+                      Box(WithSystemReason("Failed to save data to file: " + game.carFolder +
+                                                   "CARSETUP_INSTALLING",
+                                           ERROR_ACCESS_DENIED, true))}));
+    EXPECT_EQ(GameFiles(), original);
 }
 
 TEST_F(InstallTest, AnEmptyCarFolderIsRefusedBeforeAnythingIsTouched)

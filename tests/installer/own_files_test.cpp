@@ -40,12 +40,17 @@ protected:
         for (const std::string& link : links)
             RemoveSymbolicLink(link);
         links.clear();
+        if (drive != 0) {
+            EXPECT_TRUE(UnmapDrive(drive));
+        }
+        drive = 0;
         CommandTest::TearDown();
     }
 
     std::string outsideFolder;
     std::string outside;
     std::vector<std::string> links;
+    char drive = 0; // a drive that a test made, taken away again
 };
 
 TEST_F(OwnFilesTest, APlayersFileUnderANameOfTheProgramsIsKeptByteForByte)
@@ -262,6 +267,47 @@ TEST_F(OwnFilesTest, ALinkThatTakesACarFilesNameMidwayBringsNoFileIn)
         if (HasFailure())
             return;
     }
+}
+
+TEST_F(OwnFilesTest, ACarFolderThatIsADrivesRootWorksAsAnyOther)
+{
+    // The car's folder on a disk of its own, mounted into the game folder: its final path is the
+    // drive's root, which keeps its backslash.
+    // Outside the C: drive, whose own root would be the shorter name of a folder inside it.
+    const std::string volume = TestProgramFolder() + "volume\\";
+    RemoveTree(volume);
+    MakeFolder(volume);
+    WriteFileBytes(volume + "GEOMETRY.BIN", OriginalGeometry());
+    WriteFileBytes(volume + "TEXTURES.BIN", OriginalTextures());
+    RemoveTree(game.carFolder);
+    const std::string carFolder = game.carFolder.substr(0, game.carFolder.size() - 1);
+    ASSERT_TRUE(MakeSymbolicLink(volume.substr(0, volume.size() - 1), carFolder));
+    links.push_back(carFolder);
+    ASSERT_TRUE(MapDrive('B', volume.substr(0, volume.size() - 1)));
+    drive = 'B';
+    // Wine takes a new drive into its names of Unix paths within a second or so.
+    const auto finalPath = [&carFolder] {
+        HANDLE folder =
+                CreateFileW(WideOf(carFolder).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        wchar_t final[MAX_PATH] = {};
+        GetFinalPathNameByHandleW(folder, final, MAX_PATH, FILE_NAME_NORMALIZED);
+        CloseHandle(folder);
+        return std::wstring(final);
+    };
+    const ULONGLONG start = GetTickCount64();
+    while (finalPath() != L"\\\\?\\B:\\" && GetTickCount64() - start < 10000)
+        Sleep(50);
+    ASSERT_EQ(finalPath(), L"\\\\?\\B:\\");
+    original = GameFiles();
+
+    ChooseGameFolder();
+    const bool installed = InstallMod();
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"Mod installed successfully."});
+    EXPECT_EQ(GameFiles(), Installed(original));
+    if (installed)
+        ExpectRestoreGivesTheCarBack();
+    RemoveTree(volume);
 }
 
 TEST_F(OwnFilesTest, AGameWhoseFoldersAreLinksWorksAsAnyOther)

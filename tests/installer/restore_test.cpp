@@ -19,10 +19,12 @@ protected:
         ASSERT_TRUE(InstallMod());
         driver.Clear();
     }
+    // The box of a backup that is not there to move back.
     SeenDialog CannotMove(const std::string& name) const
     {
-        return Box("Uninstallation failed. Cannot move filee: " + game.carFolder + name +
-                   ".BAK to " + game.carFolder + name);
+        return Box(WithSystemReason("Uninstallation failed. Cannot move filee: " + game.carFolder +
+                                            name + ".BAK to " + game.carFolder + name,
+                                    ERROR_FILE_NOT_FOUND));
     }
     // The original game folder with the saved record left behind, as a restore leaves it.
     FolderFiles Restored() const
@@ -73,7 +75,9 @@ TEST_F(RestoreTest, WithoutAKnownFolderItAsks)
                 ask.cancel ? std::vector<SeenDialog>{FolderDialog(), Box("Installation canceled.")}
                            : std::vector<SeenDialog>{
                                      FolderDialog(),
-                                     Box("Failed to open file: " + Path(kUninstallBackup)),
+                                     Box(WithSystemReason("Failed to open file: " +
+                                                                  Path(kUninstallBackup),
+                                                          ERROR_FILE_NOT_FOUND)),
                                      Box(kBackupNotFound), CannotMove("GEOMETRY.BIN")};
         EXPECT_EQ(driver.Seen(), expected);
         EXPECT_EQ(modState.gameFolder, ask.cancel ? "" : game.folder);
@@ -138,7 +142,8 @@ TEST_F(RestoreTest, AGameFileThatRefusesTheRecordIsReportedBeforeAnyAssetMoves)
         SeenDialog refusal;
         if (readOnly) {
             SetReadOnly(global, true);
-            refusal = Box("Failed to open file for writing: " + global);
+            refusal = Box(WithSystemReason("Failed to open file for writing: " + global,
+                                           ERROR_ACCESS_DENIED));
         } else {
             Bytes cut = GameFiles().at(kGlobalMemory);
             cut.resize(Position() + 300);

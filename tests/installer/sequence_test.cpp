@@ -172,14 +172,17 @@ TEST_F(SequenceTest, InstallAndRestoreRepeatedLeaveNothingBehind)
 TEST_F(SequenceTest, ARestoreCutShortIsFinishedByTheNextOne)
 {
     InstallWith(kZero);
-    // Another program holds the car's textures without letting them be replaced.
+    // Another program (the game) holds the car's textures without letting them be replaced,
+    // for longer than a brief lock: the player is told to close it.
     HANDLE held = CreateFileA(Path(kTextures).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(RestoreOriginal());
     EXPECT_EQ(driver.MessageTexts(),
-              std::vector<std::string>{"Uninstallation failed. Cannot move filee: " +
-                                       Path(kTexturesBackup) + " to " + Path(kTextures)});
+              std::vector<std::string>{WithSystemReason(
+                      "Uninstallation failed. Cannot move filee: " + Path(kTexturesBackup) +
+                              " to " + Path(kTextures),
+                      ERROR_ACCESS_DENIED, true)});
     CloseHandle(held);
     driver.Clear();
 

@@ -37,8 +37,9 @@ TEST_F(FileHelpers, RequireFileNamesTheMissingFileInFull)
     const std::string missing = folder + "MOD\\README.TXT";
     EXPECT_FALSE(RequireFile(missing));
     ASSERT_EQ(dialogs.Seen().size(), 1u);
-    EXPECT_EQ(dialogs.Seen()[0],
-              InformationBox("Failed to open file: " + missing, "", owner.window));
+    EXPECT_EQ(dialogs.Seen()[0], InformationBox(WithSystemReason("Failed to open file: " + missing,
+                                                                 ERROR_PATH_NOT_FOUND),
+                                                "", owner.window));
 
     dialogs.Clear();
     WriteFileBytes(folder + "empty", {});
@@ -214,26 +215,24 @@ TEST_F(FileHelpers, LengthsComeFromTheFileSystemAndFromTheFlush)
     length = -1;
     EXPECT_TRUE(FlushOnce(folder + "record", &length));
     EXPECT_EQ(length, 84);
-    EXPECT_TRUE(IsReadOnly(folder + "record"));
-    SetReadOnly(folder + "record", false);
     length = -1;
     EXPECT_FALSE(FlushOnce(folder + "none", &length));
     EXPECT_EQ(length, -1);
 }
 
-TEST_F(FileHelpers, FlushAndHoldFileLeavesTheFileAsItWasAndFailsWhereItCannotWrite)
+TEST_F(FileHelpers, FlushAndHoldFileKeepsTheBytesAndFailsWhereItCannotWrite)
 {
-    // A file marked read-only is flushed and keeps its mark; one held by another program
-    // without write sharing, a folder or no file at all cannot be flushed.
+    // A file marked read-only is flushed and loses its mark, which no file that the commands
+    // placed may keep; one held by another program without write sharing (for longer than a
+    // brief lock), a folder or no file at all cannot be flushed.
     const Bytes bytes = PatternBytes(300, 7);
     WriteFileBytes(folder + "plain", bytes);
     EXPECT_TRUE(FlushOnce(folder + "plain"));
     WriteFileBytes(folder + "read-only", bytes);
     SetReadOnly(folder + "read-only", true);
     EXPECT_TRUE(FlushOnce(folder + "read-only"));
-    EXPECT_TRUE(IsReadOnly(folder + "read-only"));
+    EXPECT_FALSE(IsReadOnly(folder + "read-only"));
     EXPECT_EQ(ReadFileBytes(folder + "read-only"), bytes);
-    SetReadOnly(folder + "read-only", false);
 
     HANDLE held = CreateFileA((folder + "plain").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, 0, nullptr);
@@ -311,9 +310,10 @@ TEST_F(FileHelpers, BrowseForGameFolderGivesTheChosenFolderWithABackslash)
     }
 }
 
-TEST_F(FileHelpers, BrowseForGameFolderRefusesANameOutsideTheCodePage)
+TEST_F(FileHelpers, BrowseForGameFolderGivesANameOutsideTheCodePageAsItIs)
 {
     // The full-width name would come back as "Game" through the narrow call: another folder.
+    // The wide call's name comes back whole, in UTF-8.
     MakeFolder(folder + "Game");
     const std::wstring wideFolder = WideOf(folder);
     const std::wstring names[] = {L"\xFF27\xFF41\xFF4D\xFF45", L"\x0418\x0433\x0440\x0430"};
@@ -325,14 +325,10 @@ TEST_F(FileHelpers, BrowseForGameFolderRefusesANameOutsideTheCodePage)
         DialogDriver dialogs;
         dialogs.ChooseFolder(chosen);
 
-        EXPECT_EQ(BrowseForGameFolder(owner.window, "Locate Tarvex:Drovan main folder", 0), "");
-        ASSERT_EQ(dialogs.Seen().size(), 2u);
+        EXPECT_EQ(BrowseForGameFolder(owner.window, "Locate Tarvex:Drovan main folder", 0),
+                  Utf8TextOf(chosen) + "\\");
+        ASSERT_EQ(dialogs.Seen().size(), 1u);
         EXPECT_TRUE(dialogs.Seen()[0].isFolderDialog);
-        EXPECT_EQ(dialogs.Seen()[1].wideText,
-                  L"Cannot use the folder: " + chosen +
-                          L"\r\nIts name holds characters that this program cannot use.");
-        EXPECT_EQ(dialogs.Seen()[1].owner, owner.window);
-        EXPECT_TRUE(dialogs.Seen()[1].informationIcon);
     }
 }
 

@@ -69,14 +69,14 @@ std::vector<StartCase> StartCases()
          "Mod: " + std::string(255, 'n') + " by: Jo\r\nReplace car: 1967 Chevrolet Camaro SS",
          false},
 
-        {"no MOD.INI", fine, {"MOD.INI"}, {{"Failed to open file: {mod}MOD.INI", ""}}, false},
+        {"no MOD.INI", fine, {"MOD.INI"}, {{"Failed to open file: {mod}MOD.INI\r\n{not found}", ""}}, false},
         {"no readme and no picture", fine, {"README.TXT", "VIEW.BMP"},
-         {{"Failed to open file: {mod}README.TXT", ""}}, false},
-        {"no picture", fine, {"VIEW.BMP"}, {{"Failed to open file: {mod}VIEW.BMP", ""}}, false},
-        {"no geometry", fine, {"GEOMETRY.BIN"}, {{"Failed to open file: {mod}GEOMETRY.BIN", ""}},
+         {{"Failed to open file: {mod}README.TXT\r\n{not found}", ""}}, false},
+        {"no picture", fine, {"VIEW.BMP"}, {{"Failed to open file: {mod}VIEW.BMP\r\n{not found}", ""}}, false},
+        {"no geometry", fine, {"GEOMETRY.BIN"}, {{"Failed to open file: {mod}GEOMETRY.BIN\r\n{not found}", ""}},
          false},
         {"no textures, and MOD.INI invalid too", "", {"TEXTURES.BIN"},
-         {{"Failed to open file: {mod}TEXTURES.BIN", ""}}, false},
+         {{"Failed to open file: {mod}TEXTURES.BIN\r\n{not found}", ""}}, false},
 
         {"an empty MOD.INI", "", {}, {{"Car folder in mod.ini is not set.", "ERROR"}}, false},
         {"no section info", "[other]\r\ncar_folder=CAMARON\r\n", {},
@@ -92,9 +92,9 @@ std::vector<StartCase> StartCases()
 
         {"no settings key: the configuration settings.drovan is required",
          ModIniText("CAMARON", "Shadow GT", "Jo", nullptr), {},
-         {{"Failed to open file: {mod}settings.drovan", ""}}, false},
+         {{"Failed to open file: {mod}settings.drovan\r\n{not found}", ""}}, false},
         {"a named configuration that is not there", ModIniText("CAMARON", "Shadow GT", "Jo", "blue"),
-         {}, {{"Failed to open file: {mod}blue.drovan", ""}}, false},
+         {}, {{"Failed to open file: {mod}blue.drovan\r\n{not found}", ""}}, false},
 
         {"a car folder that climbs out", ModIniText("..\\..\\WINDOWS", "Shadow GT", "Jo", ""), {},
          {{FolderFault("..\\..\\WINDOWS", kSeparators), "ERROR"}}, false},
@@ -148,8 +148,10 @@ TEST(LoadModPackage, RefusesOrStartsAsTheModPackageSays)
         EXPECT_EQ(startUp.started, c.started);
         std::vector<SeenDialog> expected;
         for (const Box& box : c.boxes)
-            expected.push_back(InformationBox(Filled(box.text, {{"{mod}", package.folder}}),
-                                              box.caption, startUp.window));
+            expected.push_back(InformationBox(
+                    Filled(box.text, {{"{mod}", package.folder},
+                                      {"{not found}", SystemWords(ERROR_FILE_NOT_FOUND)}}),
+                    box.caption, startUp.window));
         EXPECT_EQ(startUp.dialogs, expected);
         EXPECT_EQ(modState.ownerWindow, startUp.window);
         EXPECT_EQ(modState.modFolder, TestProgramFolder() + "MOD\\");

@@ -12,9 +12,8 @@ void CollectFiles(const std::string& folder, const std::string& relative, Folder
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
-        char name[MAX_PATH * 2] = {};
-        WideCharToMultiByte(CP_ACP, 0, found.cFileName, -1, name, sizeof name, nullptr, nullptr);
-        if (std::string(name) == "." || std::string(name) == "..")
+        const std::string name = Utf8TextOf(found.cFileName);
+        if (name == "." || name == "..")
             continue;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             CollectFiles(folder, relative + name + "\\", files);

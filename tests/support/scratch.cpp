@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -110,13 +111,10 @@ void MakeFolder(const std::string& path)
 
 namespace {
 
-// A path of RemoveWideTree's, without its "\\?\" prefix, in the code page.
+// A path of RemoveWideTree's, without its "\\?\" prefix.
 std::string NarrowOf(const std::wstring& path)
 {
-    const std::wstring plain = path.compare(0, 4, L"\\\\?\\") == 0 ? path.substr(4) : path;
-    char narrow[MAX_PATH * 2] = {};
-    WideCharToMultiByte(CP_ACP, 0, plain.c_str(), -1, narrow, sizeof narrow, nullptr, nullptr);
-    return narrow;
+    return Utf8TextOf(path.compare(0, 4, L"\\\\?\\") == 0 ? path.substr(4) : path);
 }
 
 // Wide, so that names outside the code page go too.
@@ -160,7 +158,7 @@ void RemoveTree(const std::string& path)
 
 void SetFileLength(const std::string& path, long long length)
 {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+    HANDLE file = CreateFileW(FullPathOf(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
     LARGE_INTEGER size;
@@ -173,7 +171,7 @@ void SetFileLength(const std::string& path, long long length)
 long long FileSizeOf(const std::string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+    if (!GetFileAttributesExW(FullPathOf(path).c_str(), GetFileExInfoStandard, &data))
         return -1;
     return static_cast<long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
 }
@@ -181,32 +179,32 @@ long long FileSizeOf(const std::string& path)
 std::wstring WideOf(const std::string& text)
 {
     std::wstring wide(text.size() + 1, L'\0');
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0],
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &wide[0],
                                            static_cast<int>(wide.size()));
     wide.resize(length > 0 ? static_cast<std::size_t>(length) - 1 : 0);
     return wide;
 }
 
+std::string Utf8TextOf(const std::wstring& text)
+{
+    std::string narrow(text.size() * 3 + 1, '\0');
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &narrow[0],
+                                           static_cast<int>(narrow.size()), nullptr, nullptr);
+    narrow.resize(length > 0 ? static_cast<std::size_t>(length) - 1 : 0);
+    return narrow;
+}
+
 void SetReadOnly(const std::string& path, bool readOnly)
 {
-    ASSERT_TRUE(SetFileAttributesA(path.c_str(),
+    ASSERT_TRUE(SetFileAttributesW(FullPathOf(path).c_str(),
                                    readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL))
             << path;
 }
 
 bool IsReadOnly(const std::string& path)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(FullPathOf(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-}
-
-bool WaitForPath(const std::string& path, bool wanted, unsigned milliseconds)
-{
-    const auto there = [&] { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; };
-    const ULONGLONG start = GetTickCount64();
-    while (there() != wanted && GetTickCount64() - start < milliseconds)
-        Sleep(10);
-    return there() == wanted;
 }
 
 namespace {
@@ -226,11 +224,21 @@ std::string UnixPathOf(const std::string& path)
     return unixPath;
 }
 
+// True when `done` came to say so within `milliseconds`.
+bool WaitUntil(const std::function<bool()>& done, unsigned milliseconds)
+{
+    const ULONGLONG start = GetTickCount64();
+    while (!done() && GetTickCount64() - start < milliseconds)
+        Sleep(10);
+    return done();
+}
+
 // Starts a program of the Unix system on the Unix names of `paths` (Wine starts it as it starts
-// a Windows program, but hands back no handle to wait on), then waits at most 30 seconds until
-// the file at `watched` is there or gone, as `wanted` says; true when it came to that.
-bool RunUnixProgram(const std::string& program, const std::string& options,
-                    const std::vector<std::string>& paths, const std::string& watched, bool wanted)
+// a Windows program, but hands back no handle to wait on); false when it did not start.
+// `unixTail` is a Unix path given as it is, after them.
+bool StartUnixProgram(const std::string& program, const std::string& options,
+                      const std::vector<std::string>& paths,
+                      const std::string& unixTail = std::string())
 {
     std::string line = program + " " + options;
     for (const std::string& path : paths) {
@@ -239,6 +247,8 @@ bool RunUnixProgram(const std::string& program, const std::string& options,
             return false;
         line += " \"" + unixPath + "\"";
     }
+    if (!unixTail.empty())
+        line += " \"" + unixTail + "\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
@@ -247,39 +257,97 @@ bool RunUnixProgram(const std::string& program, const std::string& options,
         return false;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return WaitForPath(watched, wanted, 30000);
+    return true;
+}
+
+// The same, then waits at most 30 seconds until `done` says that it has done its work; true when
+// it came to that.
+bool RunUnixProgram(const std::string& program, const std::string& options,
+                    const std::vector<std::string>& paths, const std::function<bool()>& done,
+                    const std::string& unixTail = std::string())
+{
+    return StartUnixProgram(program, options, paths, unixTail) && WaitUntil(done, 30000);
+}
+
+std::function<bool()> ThereIs(const std::string& path, bool wanted)
+{
+    return [path, wanted] {
+        return (GetFileAttributesW(FullPathOf(path).c_str()) != INVALID_FILE_ATTRIBUTES) == wanted;
+    };
+}
+
+// True when a new file can be made in the folder (and is removed again).
+bool FolderTakesFiles(const std::string& folder)
+{
+    const std::wstring probe = FullPathOf(folder + "write-probe");
+    HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
 }
 
 } // namespace
 
 bool StartUnixScript(const std::string& script, const std::vector<std::string>& paths)
 {
-    std::string line = "sh -c \"" + script + "\" sh";
-    for (const std::string& path : paths) {
-        const std::string unixPath = UnixPathOf(path);
-        if (unixPath.empty())
-            return false;
-        line += " \"" + unixPath + "\"";
-    }
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA("Z:\\bin\\sh", &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return true;
+    return StartUnixProgram("Z:\\bin\\sh", "-c \"" + script + "\" sh", paths);
+}
+
+bool WaitForPath(const std::string& path, bool wanted, unsigned milliseconds)
+{
+    return WaitUntil(ThereIs(path, wanted), milliseconds);
 }
 
 bool MakeSymbolicLink(const std::string& target, const std::string& link)
 {
-    return RunUnixProgram("Z:\\bin\\ln", "-s", {target, link}, link, true);
+    return RunUnixProgram("Z:\\bin\\ln", "-s", {target, link}, ThereIs(link, true));
 }
 
 bool RemoveSymbolicLink(const std::string& link)
 {
-    return RunUnixProgram("Z:\\bin\\rm", "-f", {link}, link, false);
+    return RunUnixProgram("Z:\\bin\\rm", "-f", {link}, ThereIs(link, false));
+}
+
+namespace {
+
+// The prefix's link that makes a drive of its letter.
+std::string DriveLinkOf(char letter)
+{
+    const std::string drive = UnixPathOf("C:\\");
+    return drive.empty() ? drive
+                         : drive + "/../dosdevices/" + static_cast<char>(letter | 0x20) + ":";
+}
+
+bool DriveThere(char letter, bool wanted)
+{
+    const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};
+    return (GetFileAttributesW(root) != INVALID_FILE_ATTRIBUTES) == wanted;
+}
+
+} // namespace
+
+bool MapDrive(char letter, const std::string& folder)
+{
+    const std::string link = DriveLinkOf(letter);
+    return !link.empty() && RunUnixProgram(
+                                    "Z:\\bin\\ln", "-sfn", {folder},
+                                    [letter] { return DriveThere(letter, true); }, link);
+}
+
+bool UnmapDrive(char letter)
+{
+    const std::string link = DriveLinkOf(letter);
+    return !link.empty() &&
+           RunUnixProgram(
+                   "Z:\\bin\\rm", "-f", {}, [letter] { return DriveThere(letter, false); }, link);
+}
+
+bool SetFolderWritable(const std::string& folder, bool writable)
+{
+    return RunUnixProgram("Z:\\bin\\chmod", writable ? "u+w" : "a-w", {folder},
+                          [folder, writable] { return FolderTakesFiles(folder) == writable; });
 }
 
 std::string WindowsPathOf(const std::string& buildPath)

@@ -23,8 +23,9 @@ void RemoveTree(const std::string& path); // clears read-only attributes first
 void SetFileLength(const std::string& path, long long length);
 // The file's length, 64-bit; -1 when there is no such file.
 long long FileSizeOf(const std::string& path);
-// A code-page text as UTF-16.
+// A UTF-8 text, such as a path, as UTF-16, and back.
 std::wstring WideOf(const std::string& text);
+std::string Utf8TextOf(const std::wstring& text);
 void SetReadOnly(const std::string& path, bool readOnly);
 bool IsReadOnly(const std::string& path);
 
@@ -41,6 +42,13 @@ bool StartUnixScript(const std::string& script, const std::vector<std::string>& 
 // Waits at most `milliseconds` until a file or folder is at `path` or gone, as `wanted` says;
 // true when it came to that.
 bool WaitForPath(const std::string& path, bool wanted, unsigned milliseconds);
+// Takes away the Unix write permission of a folder, as a game under Program Files is for a
+// player without administrator's rights, or gives it back; false when it did not come to that.
+bool SetFolderWritable(const std::string& folder, bool writable);
+// Makes the folder the root of the drive `letter` (a link in the prefix's dosdevices), as a
+// disk of its own is on Windows, and takes the drive away again.
+bool MapDrive(char letter, const std::string& folder);
+bool UnmapDrive(char letter);
 
 // A path that the build passed as the build machine wrote it, as a Windows path: under Wine
 // a Unix path /x/y is Z:\x\y.

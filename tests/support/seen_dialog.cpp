@@ -61,6 +61,24 @@ SeenDialog DescribeDialog(HWND dialog)
     return seen;
 }
 
+std::string SystemWords(DWORD error)
+{
+    char words[512] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                   words, sizeof words, nullptr);
+    std::string reason = words;
+    while (!reason.empty() &&
+           (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
+        reason.pop_back();
+    return reason;
+}
+
+std::string WithSystemReason(const std::string& text, DWORD error, bool advice)
+{
+    return text + "\r\n" + SystemWords(error) +
+           (advice ? "\r\nClose the game, and start setup.exe with \"Run as administrator\"." : "");
+}
+
 SeenDialog InformationBox(const std::string& text, const std::string& caption, HWND owner)
 {
     SeenDialog box;

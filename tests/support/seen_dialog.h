@@ -28,6 +28,13 @@ SeenDialog DescribeDialog(HWND dialog);
 // A message box as ShowMessage shows it, for comparing with what was seen.
 SeenDialog InformationBox(const std::string& text, const std::string& caption, HWND owner);
 
+// The system's words for an error, as FormatMessage gives them, on one line.
+std::string SystemWords(DWORD error);
+// A failure box's text: `text` as its first line, then the system's words for `error`
+// (FormatMessage's, on one line); with `advice`, the line that tells the player who cannot write
+// the game folder what to do.
+std::string WithSystemReason(const std::string& text, DWORD error, bool advice = false);
+
 // Equal when the dialogs show the same: class, caption, text, owner, icon, buttons and kind.
 // Not compared: wideText, which holds `text` again and is checked on its own where the code
 // page cannot hold a name, and labels, which for a folder dialog are the platform's own words

@@ -318,10 +318,10 @@ TEST(CarsetupToolCheck, DryRunReportsWhatStopsInstallInItsWords)
     }
 }
 
-TEST(CarsetupToolCheck, DryRunRefusesAPathLongerThanInstallTakes)
+TEST(CarsetupToolCheck, DryRunTakesPathsLongerThanMaxPathAsInstallDoes)
 {
-    // Install checks its paths in a fixed order; with a game folder of 225 characters only the
-    // staged and set-aside names of the uninstall backup are too long, the first of them named.
+    // With a game folder of 225 characters the staged and set-aside names of the uninstall
+    // backup are longer than 259 characters, which Install's file calls take in their long form.
     std::string gameFolder = ToolScratch("dry-run-long");
     while (gameFolder.size() < 225)
         gameFolder += std::string(std::min<std::size_t>(50, 224 - gameFolder.size()), 'd') + kSep;
@@ -329,10 +329,10 @@ TEST(CarsetupToolCheck, DryRunRefusesAPathLongerThanInstallTakes)
     const std::string mod =
             MakePackage(ToolScratch("dry-run-long-mod"), ModIni("MURCIELAGO"), ModRecord());
     const GameFixture game = MakeGame(gameFolder, "MURCIELAGO");
-    const std::string tooLong = game.carFolder + "CARSETUP_UNINSTALL.NEW";
+    ASSERT_GT((game.carFolder + "CARSETUP_UNINSTALL.NEW").size(), 259u);
     const ToolRun run = RunTool({"check", mod, gameFolder});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, tooLong + ": error: Path is too long: " + tooLong + "\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
 }
 
 // The plan's lines for a record change of the given bytes of one block.

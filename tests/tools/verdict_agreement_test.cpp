@@ -4,6 +4,7 @@
 // would start it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <sstream>
@@ -172,7 +173,12 @@ TEST_P(CheckAgainstSetup, TheVerdictIsWhatSetupExeDoes)
         EXPECT_EQ(run.status, 1);
         HWND box = WaitForDialog(setup, kStartTimeout);
         ASSERT_NE(box, nullptr) << "setup.exe started";
-        EXPECT_EQ(DescribeDialog(box).text, verdict.firstError);
+        // The box begins with check's verdict; a line after it gives the system's reason,
+        // which only the failing call knows.
+        const std::string text = DescribeDialog(box).text;
+        const std::string added = text.substr(std::min(text.size(), verdict.firstError.size()));
+        EXPECT_EQ(text.substr(0, text.size() - added.size()), verdict.firstError);
+        EXPECT_TRUE(added.empty() || added.compare(0, 2, "\r\n") == 0) << added;
         EXPECT_TRUE(AnswerDialog(box, IDOK));
         DWORD exitCode = 1;
         EXPECT_TRUE(setup.WaitForExit(kExitTimeout, exitCode));

@@ -1,0 +1,149 @@
+// On Windows a scanner, the search indexer or a sync client opens a file for a moment right
+// after it was closed or renamed. Another process holds each file that Install and Restore
+// original open, copy or rename, without sharing, for half a second: each command finishes as
+// without the hold. A hold that lasts gives the failure it gave before, in bounded time.
+#include <gtest/gtest.h>
+
+#include "installer/install.h"
+#include "installer/restore.h"
+#include "tests/installer/command_test.h"
+
+namespace {
+
+// A file_holder.exe holding a file; ended with the test.
+class Holder {
+public:
+    Holder(const std::string& path, DWORD milliseconds)
+    {
+        static int count = 0;
+        const std::wstring event = L"setup-tests-held-" + std::to_wstring(GetCurrentProcessId()) +
+                                   L"-" + std::to_wstring(++count);
+        holding_ = CreateEventW(nullptr, TRUE, FALSE, event.c_str());
+        std::wstring line = L"\"" + WideOf(TestProgramFolder()) + L"file_holder.exe\" \"" +
+                            WideOf(path) + L"\" " + std::to_wstring(milliseconds) + L" " + event;
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                           &startup, &process_))
+            CloseHandle(process_.hThread);
+    }
+    ~Holder()
+    {
+        if (process_.hProcess != nullptr) {
+            TerminateProcess(process_.hProcess, 0);
+            WaitForSingleObject(process_.hProcess, 10000);
+            CloseHandle(process_.hProcess);
+        }
+        CloseHandle(holding_);
+    }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+
+    // True once the holder holds the file (it started, and said so within ten seconds).
+    bool Holds() const
+    {
+        if (process_.hProcess == nullptr)
+            return false;
+        const HANDLE either[] = {holding_, process_.hProcess};
+        return WaitForMultipleObjects(2, either, FALSE, 10000) == WAIT_OBJECT_0;
+    }
+    // True once the holder let the file go and ended, within ten seconds.
+    bool Ended() const { return WaitForSingleObject(process_.hProcess, 10000) == WAIT_OBJECT_0; }
+
+private:
+    HANDLE holding_ = nullptr;
+    PROCESS_INFORMATION process_ = {};
+};
+
+class BriefLockTest : public CommandTest {};
+
+TEST_F(BriefLockTest, AFileHeldForAMomentAtAnyStepLetsTheCommandFinish)
+{
+    enum class Command { Install, InstallOverAnInstall, Restore };
+    struct Case {
+        const char* what;
+        Command command;
+        std::string relative; // below the game folder, or the mod package's file
+        bool modFile;
+    };
+    const Case cases[] = {
+            {"Install: the global memory file", Command::Install, kGlobalMemory, false},
+            {"Install: the car's geometry", Command::Install, kGeometry, false},
+            {"Install: the car's textures", Command::Install, kTextures, false},
+            {"Install: the mod's geometry", Command::Install, "GEOMETRY.BIN", true},
+            {"Install: the mod's textures", Command::Install, "TEXTURES.BIN", true},
+            {"Install over an install: the installed geometry", Command::InstallOverAnInstall,
+             kGeometry, false},
+            {"Install over an install: the saved record", Command::InstallOverAnInstall,
+             kUninstallBackup, false},
+            {"Restore: the saved record", Command::Restore, kUninstallBackup, false},
+            {"Restore: the global memory file", Command::Restore, kGlobalMemory, false},
+            {"Restore: the installed geometry", Command::Restore, kGeometry, false},
+            {"Restore: the geometry's backup", Command::Restore, kGeometryBackup, false},
+            {"Restore: the textures' backup", Command::Restore, kTexturesBackup, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        if (c.command != Command::Install) {
+            ChooseGameFolder();
+            ASSERT_TRUE(InstallMod());
+            driver.Clear();
+        }
+        const std::string path =
+                c.modFile ? package->folder + c.relative : Path(c.relative.c_str());
+        if (c.command != Command::Restore)
+            ChooseGameFolder();
+        const Holder holder(path, 500);
+        ASSERT_TRUE(holder.Holds());
+        if (c.command == Command::Restore) {
+            ExpectRestoreGivesTheCarBack();
+        } else {
+            EXPECT_TRUE(InstallMod());
+            EXPECT_EQ(driver.MessageTexts(),
+                      std::vector<std::string>{"Mod installed successfully."});
+            EXPECT_EQ(GameFiles(), Installed(original));
+        }
+        EXPECT_TRUE(holder.Ended());
+    }
+}
+
+TEST_F(BriefLockTest, AFileHeldForGoodFailsAsBefore)
+{
+    // Install: the global memory file does not open, and nothing changes.
+    const std::string global = Path(kGlobalMemory);
+    FolderFiles unheld = original;
+    unheld.erase(kGlobalMemory); // held: not read
+    {
+        const Holder holder(global, 0);
+        ASSERT_TRUE(holder.Holds());
+        ChooseGameFolder();
+        EXPECT_FALSE(InstallMod());
+        EXPECT_EQ(driver.Seen(),
+                  (std::vector<SeenDialog>{FolderDialog(),
+                                           Box(WithSystemReason("Failed to open file: " + global,
+                                                                ERROR_SHARING_VIOLATION))}));
+        FolderFiles files = GameFiles();
+        files.erase(kGlobalMemory);
+        EXPECT_EQ(files, unheld);
+    }
+    // Restore: the installed file does not open for its check, and nothing changes.
+    SetUp();
+    ChooseGameFolder();
+    ASSERT_TRUE(InstallMod());
+    driver.Clear();
+    const FolderFiles installed = GameFiles();
+    const Holder holder(Path(kGeometry), 0);
+    ASSERT_TRUE(holder.Holds());
+    EXPECT_FALSE(RestoreOriginal());
+    EXPECT_EQ(driver.MessageTexts(),
+              std::vector<std::string>{WithSystemReason("Failed to open file: " + Path(kGeometry),
+                                                        ERROR_SHARING_VIOLATION)});
+    FolderFiles after = GameFiles();
+    after.erase(kGeometry); // held: not read
+    FolderFiles expected = installed;
+    expected.erase(kGeometry);
+    EXPECT_EQ(after, expected);
+}
+
+} // namespace
