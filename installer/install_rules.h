@@ -109,6 +109,7 @@ std::string PathTooLongText(const std::string& path);
 std::string CannotReadRecordText(const std::string& globalMemoryFile);
 std::string CannotCopyText(const std::string& source, const std::string& target);
 std::string CannotBackUpText(const std::string& target, const std::string& backup);
+std::string CannotSaveText(const std::string& path);
 // What Install and Restore original say of a file they must not work on.
 std::string NotOwnFileText(const std::string& path);
 std::string LinkText(const std::string& path);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -219,9 +220,9 @@ std::string UnixPathOf(const std::string& path)
 
 // Starts a program of the Unix system on the Unix names of `paths` (Wine starts it as it starts
 // a Windows program, but hands back no handle to wait on), then waits at most 30 seconds until
-// the file at `watched` is there or gone, as `wanted` says; true when it came to that.
+// `done` says that it did its work; true when it came to that.
 bool RunUnixProgram(const std::string& program, const std::string& options,
-                    const std::vector<std::string>& paths, const std::string& watched, bool wanted)
+                    const std::vector<std::string>& paths, const std::function<bool()>& done)
 {
     std::string line = program + " " + options;
     for (const std::string& path : paths) {
@@ -238,25 +239,50 @@ bool RunUnixProgram(const std::string& program, const std::string& options,
         return false;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    const auto there = [&] {
-        return GetFileAttributesA(watched.c_str()) != INVALID_FILE_ATTRIBUTES;
-    };
     const ULONGLONG start = GetTickCount64();
-    while (there() != wanted && GetTickCount64() - start < 30000)
+    while (!done() && GetTickCount64() - start < 30000)
         Sleep(10);
-    return there() == wanted;
+    return done();
+}
+
+bool Present(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 } // namespace
 
 bool MakeSymbolicLink(const std::string& target, const std::string& link)
 {
-    return RunUnixProgram("Z:\\bin\\ln", "-s", {target, link}, link, true);
+    return RunUnixProgram("Z:\\bin\\ln", "-s", {target, link}, [&] { return Present(link); });
 }
 
 bool RemoveSymbolicLink(const std::string& link)
 {
-    return RunUnixProgram("Z:\\bin\\rm", "-f", {link}, link, false);
+    return RunUnixProgram("Z:\\bin\\rm", "-f", {link}, [&] { return !Present(link); });
+}
+
+bool RemoveWithUnixTools(const std::string& folder)
+{
+    return RunUnixProgram("Z:\\bin\\rm", "-rf", {folder}, [&] { return !Present(folder); });
+}
+
+bool MakeFifo(const std::string& path)
+{
+    // Wine gives no attributes for a FIFO, and says so with "invalid parameter".
+    return RunUnixProgram("Z:\\usr\\bin\\mkfifo", "-m 600", {path}, [&] {
+        return !Present(path) && GetLastError() == ERROR_INVALID_PARAMETER;
+    });
+}
+
+bool SetFolderWritable(const std::string& folder, bool writable)
+{
+    // Wine shows a folder without write permission as read-only.
+    return RunUnixProgram("Z:\\bin\\chmod", writable ? "u+w" : "a-w", {folder}, [&] {
+        const DWORD attributes = GetFileAttributesA(folder.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES &&
+               ((attributes & FILE_ATTRIBUTE_READONLY) == 0) == writable;
+    });
 }
 
 std::string WindowsPathOf(const std::string& buildPath)

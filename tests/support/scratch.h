@@ -33,6 +33,14 @@ bool IsReadOnly(const std::string& path);
 bool MakeSymbolicLink(const std::string& target, const std::string& link);
 // Removes such a link itself, not what it points to.
 bool RemoveSymbolicLink(const std::string& link);
+// A Unix FIFO at the path, which Windows has no kind of file for; false when none was made.
+bool MakeFifo(const std::string& path);
+// Removes a folder with all it holds, FIFOs and dangling links too, which the Windows calls
+// cannot see.
+bool RemoveWithUnixTools(const std::string& folder);
+// Takes away or gives back the Unix write permission of a folder, which refuses new files in it
+// as a folder that the user may not write refuses them on Windows.
+bool SetFolderWritable(const std::string& folder, bool writable);
 
 // A path that the build passed as the build machine wrote it, as a Windows path: under Wine
 // a Unix path /x/y is Z:\x\y.

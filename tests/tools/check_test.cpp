@@ -14,6 +14,8 @@
 #include <windows.h>
 
 #include "tests/support/scratch.h"
+#else
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -276,6 +278,23 @@ std::vector<GameCase> GameCases()
                      },
                      {"{car}GEOMETRY.BIN: error: File is a link: {car}GEOMETRY.BIN",
                       "    This program does not move or write the file that a link points to."}});
+    // A FIFO is no file to Install: it stops where it first needs the name (the Windows tier
+    // runs the same against Install itself).
+    const auto fifo = [](const char* name) {
+        return [name](const GameFixture& g) {
+            ASSERT_EQ(mkfifo((g.carFolder + name).c_str(), 0600), 0);
+        };
+    };
+    cases.push_back({"a FIFO under the work record's name",
+                     "MURCIELAGO",
+                     fifo("CARSETUP_INSTALLING"),
+                     {"{car}CARSETUP_INSTALLING: error: Failed to save data to file: "
+                      "{car}CARSETUP_INSTALLING"}});
+    cases.push_back({"a FIFO where the uninstall backup is staged",
+                     "MURCIELAGO",
+                     fifo("CARSETUP_UNINSTALL.NEW"),
+                     {"{car}CARSETUP_UNINSTALL: error: Failed to save data to file: "
+                      "{car}CARSETUP_UNINSTALL"}});
 #endif
 #ifdef _WIN32
     // Only an ordinary user, as the Windows tier runs, is refused a read-only file.
@@ -458,5 +477,26 @@ TEST(CarsetupToolCheck, DryRunOfAModWithoutConfigurationLeavesTheRecordAlone)
             << run.out;
     EXPECT_EQ(run.out.find("CARSETUP_UNINSTALL"), std::string::npos) << run.out;
 }
+
+#ifndef _WIN32
+TEST(CarsetupToolCheck, DryRunGoesOnOverDanglingLinksAsInstallDoes)
+{
+    // A link to nothing is no file: Install makes its own file there as at a free name (the
+    // Windows tier runs the same against Install itself).
+    const std::string root = ToolScratch("dry-run-dangling");
+    const std::string mod = MakePackage(root + "MOD" + kSep, ModIni("MURCIELAGO"), ModRecord());
+    for (const char* name : {"CARSETUP_INSTALLING", "GEOMETRY.BIN.NEW", "TEXTURES.BIN.OLD",
+                             "CARSETUP_UNINSTALL.NEW", "CARSETUP_UNINSTALL.OLD"}) {
+        SCOPED_TRACE(name);
+        const std::string gameFolder = root + "game" + kSep;
+        std::filesystem::remove_all(gameFolder);
+        const GameFixture game = MakeGame(gameFolder, "MURCIELAGO");
+        std::filesystem::create_symlink(root + "nowhere", game.carFolder + name);
+        const ToolRun run = RunTool({"check", mod, gameFolder});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+    }
+}
+#endif
 
 } // namespace
