@@ -36,8 +36,9 @@ const std::string kNoSettingsWarning =
         "{mod}MOD.INI: warning: it has no value for settings, so setup.exe requires the "
         "configuration file settings.drovan; write \"settings=\" for a mod without one";
 
-// What check predicts of a package: the exit status is 0 for the first alone.
-enum Verdict { kStartsAndInstalls, kInstallRefuses, kRefusesToStart };
+// What check predicts of a package: the exit status is 0 for the first alone. A configuration
+// cut short starts and installs, zeros where its stream stopped, and check refuses it.
+enum Verdict { kStartsAndInstalls, kInstallsACutConfiguration, kInstallRefuses, kRefusesToStart };
 
 struct PackageCase {
     const char* what;
@@ -124,9 +125,13 @@ std::vector<PackageCase> PackageCases()
         {"a configuration whose stream is corrupted", file("shadow.drovan", Slice(MakeDrovanFile(ModRecord()), 0, 25)), kRefusesToStart,
          {"{mod}shadow.drovan: error: Failed to process configuration data. Configuration file corrupted."}},
         {"a stream that yields 40 bytes",
-         file("shadow.drovan", MakeDrovanFile(PatternBytes(40, 4))), kStartsAndInstalls,
-         {"{mod}shadow.drovan: warning: its stream yields 40 of the record's 84 bytes; setup.exe "
+         file("shadow.drovan", MakeDrovanFile(PatternBytes(40, 4))), kInstallsACutConfiguration,
+         {"{mod}shadow.drovan: error: its stream yields 40 of the record's 84 bytes; setup.exe "
           "keeps bytes 40..83 zero and would install them so"}},
+        {"a configuration cut short", file("shadow.drovan", Slice(MakeDrovanFile(ModRecord()), 0, 80)),
+         kInstallsACutConfiguration,
+         {"{mod}shadow.drovan: error: its stream yields 48 of the record's 84 bytes; setup.exe "
+          "keeps bytes 48..83 zero and would install them so"}},
         {"a preview that is no bitmap", file("VIEW.BMP", Bytes(100, 'x')), kStartsAndInstalls,
          {"{mod}VIEW.BMP: warning: no bitmap that Windows loads: it does not begin with a bitmap's "
           "header (\"BM\"); setup.exe then paints a plain dark grey window"}},

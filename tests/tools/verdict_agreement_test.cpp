@@ -109,6 +109,12 @@ std::vector<Package> Packages()
             {"no_car_folder", ini(ModIniText(nullptr, "Shadow GT", "Jo", "shadow"))},
             {"settings_with_the_extension",
              ini(ModIniText("MURCIELAGO", "Shadow GT", "Jo", "shadow.drovan"))},
+            // check exits 1 for it, and setup.exe starts and would install it.
+            {"a_configuration_cut_short",
+             [](const SetupFixture& f) {
+                 const Bytes file = ReadFileBytes(f.modFolder + "shadow.drovan");
+                 WriteFileBytes(f.modFolder + "shadow.drovan", Slice(file, 0, file.size() - 20));
+             }},
             {"a_configuration_of_another_type",
              [](const SetupFixture& f) {
                  WriteFileText(f.modFolder + "shadow.drovan", std::string(40, 'x'));

@@ -174,9 +174,12 @@ void CheckConfig(PackageReading& package, Findings& findings)
         return;
     }
     package.configDecoded = true;
+    // setup.exe starts and installs such a file, zeros where the stream stopped: the file holds
+    // no length that would tell it a cut one, but a configuration the author means fills the
+    // whole record.
     const std::string shortStream = ShortStreamText(CountProducedBytes(path));
     if (!shortStream.empty())
-        ReportWarning(findings, path, shortStream);
+        ReportInstallError(findings, path, shortStream);
 }
 
 std::string Size(int width, int height)
