@@ -137,9 +137,9 @@ std::vector<PackageCase> PackageCases()
           "header (\"BM\"); setup.exe then paints a plain dark grey window"}},
         {"a preview cut short",
          file("VIEW.BMP", Slice(SolidBitmap(514, 285, 0x60, 0x60, 0x60), 0, 5000)), kStartsAndInstalls,
-         {"{mod}VIEW.BMP: warning: no bitmap that every Windows loads: its pixels run past the end "
-          "of the file (440094 bytes needed, 5000 there); setup.exe may paint a plain dark grey "
-          "window, and Wine shows such a file in part or black"}},
+         {"{mod}VIEW.BMP: warning: a picture cut short, which setup.exe does not load, as Windows "
+          "may fail inside LoadImageA on it: its pixels run past the end of the file (440094 bytes "
+          "needed, 5000 there); setup.exe then paints a plain dark grey window"}},
         {"a preview whose rows run from the top", file("VIEW.BMP", FormBitmap({"", 40, 24, 0, true})),
          kStartsAndInstalls,
          {"{mod}VIEW.BMP: warning: setup.exe shows the window black under Wine: its rows run from "

@@ -136,6 +136,20 @@ std::vector<Package> Packages()
                                 WriteFileBytes(f.modFolder + "VIEW.BMP", file);
                             }});
     }
+    // Cut short, a picture is not loaded: setup.exe shows the window as without one.
+    for (const std::uint32_t bits : {8u, 24u, 32u}) {
+        const Bytes file = FormBitmap({"", 40, bits, 0, false});
+        const std::size_t rowSize = (514 * bits + 31) / 32 * 4;
+        const std::size_t pixelsAt = file.size() - 285 * rowSize;
+        for (const std::size_t rows : {1u, 200u, 284u}) {
+            const Bytes cut = Slice(file, 0, pixelsAt + rows * rowSize);
+            packages.push_back({"a_preview_of_" + std::to_string(bits) + "_bits_cut_after_" +
+                                        std::to_string(rows) + "_rows",
+                                [cut](const SetupFixture& f) {
+                                    WriteFileBytes(f.modFolder + "VIEW.BMP", cut);
+                                }});
+        }
+    }
     return packages;
 }
 

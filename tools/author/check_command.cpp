@@ -197,8 +197,10 @@ void CheckPreview(const PackageReading& package, Findings& findings)
     switch (bitmap.shows) {
     case PreviewShows::Plain:
         ReportWarning(findings, path,
-                      "no bitmap that Windows loads: " + bitmap.fault +
-                              "; setup.exe then paints a plain dark grey window");
+                      (bitmap.cut ? "a picture cut short, which setup.exe does not load, as "
+                                    "Windows may fail inside LoadImageA on it: "
+                                  : "no bitmap that Windows loads: ") +
+                              bitmap.fault + "; setup.exe then paints a plain dark grey window");
         return;
     case PreviewShows::Varies:
         ReportWarning(findings, path,
