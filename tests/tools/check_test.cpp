@@ -162,12 +162,6 @@ std::vector<PackageCase> PackageCases()
          {"{mod}MOD.INI: warning: author has 300 characters; setup.exe reads only its first 255",
           "{mod}MOD.INI: warning: the summary takes 6 lines of the summary box, which shows 2 of 64 "
           "characters: what follows the second line is out of view; shorten target_car_name or author"}},
-        {"UTF-16 with a byte order mark, as Notepad saves \"Unicode\"", ini(Utf16(ModIni("MURCIELAGO"), false)),
-         kStartsAndInstalls, {}},
-        {"UTF-16, big-endian", ini(Utf16(ModIni("MURCIELAGO"), true)), kStartsAndInstalls, {}},
-        {"a byte order mark", ini("\xEF\xBB\xBF" + ModIni("MURCIELAGO")), kStartsAndInstalls,
-         {"{mod}MOD.INI: warning: it begins with a UTF-8 byte order mark, which Windows may read as "
-          "part of its first line, and then finds no [info]: save it without one"}},
     };
     // clang-format on
 }
@@ -192,6 +186,85 @@ TEST(CarsetupToolCheck, ReportsEveryFaultOfAPackageAndWarnsOfWhatBitesLater)
             EXPECT_NE(run.out.find(mod + ": setup.exe would refuse to start, showing first:\n"),
                       std::string::npos)
                     << run.out;
+    }
+}
+
+// Windows' GetPrivateProfileStringA reads MOD.INI in the code page, or as UTF-16 little-endian
+// behind its mark; check judges as Windows does, where Wine reads more.
+TEST(CarsetupToolCheck, ReadsMOD_INIInEachEncodingAsWindowsDoes)
+{
+#ifdef _WIN32
+    // The tool writes text in the code page.
+    const std::string meant = "Caf\xE9";
+    const std::string misread = "Caf\xC3\xA9"; // "Caf" and two letters of code page 1252
+#else
+    const std::string meant = "Caf\xC3\xA9";
+    const std::string misread = "Caf\xC3\x83\xC2\xA9"; // the same two letters in UTF-8
+#endif
+    const std::string text = "[info]\r\ncar_folder=MURCIELAGO\r\ntarget_car_name=Shadow "
+                             "GT\r\nauthor={author}\r\nsettings=shadow\r\n";
+    const std::string ascii = Filled(text, {{"{author}", "Jo"}});
+    const std::string cafe1252 = Filled(text, {{"{author}", "Caf\xE9"}});
+    const std::string cafeUtf8 = Filled(text, {{"{author}", "Caf\xC3\xA9"}});
+    const std::vector<std::string> noInfo = {
+            "{mod}MOD.INI: error: Car folder in mod.ini is not set.",
+            "{mod}MOD.INI: error: Car target name in mod.ini is not set.",
+            "{mod}MOD.INI: error: Car author in mod.ini is not set.",
+            "{reason}",
+            kNoSettingsWarning,
+            "{mod}settings.drovan: error: Failed to open file: {mod}settings.drovan"};
+    const auto noInfoBecause = [&](const std::string& reason) {
+        std::vector<std::string> lines = noInfo;
+        lines[3] = "{mod}MOD.INI: error: " + reason;
+        return lines;
+    };
+    struct Case {
+        const char* what;
+        std::string file;
+        int status;
+        std::vector<std::string> err;
+        std::string author; // as the summary shows it
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"ASCII", ascii, 0, {}, "Jo"},
+        {"code page 1252", cafe1252, 0, {}, meant},
+        {"UTF-8 without a mark, a letter beyond ASCII", cafeUtf8, 0,
+         {"{mod}MOD.INI: warning: author \"" + meant + "\" shows as \"" + misread + "\": the file is saved as UTF-8, and setup.exe reads it in the Windows code page (here "
+          "1252); save it in the Windows code page (Notepad's \"ANSI\") or as UTF-16 with its mark "
+          "(\"Unicode\")"}, misread},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + ascii, 1,
+         noInfoBecause("it begins with a UTF-8 byte order mark: setup.exe on Windows reads no [info] "
+                       "on its first line, since Windows' GetPrivateProfileStringA takes the mark "
+                       "for part of that line (Wine does not); save it without the mark"), ""},
+        {"UTF-8 with a mark and a comment on its first line", "\xEF\xBB\xBF; the mod\r\n" + ascii, 0,
+         {"{mod}MOD.INI: warning: it begins with a UTF-8 byte order mark, which Windows may read as "
+          "part of its first line, and then finds no [info]: save it without one"}, "Jo"},
+        {"UTF-16 little-endian with a mark, as Notepad saves \"Unicode\"", Utf16(cafe1252, false), 0,
+         {}, meant},
+        {"UTF-16 big-endian with a mark", Utf16(ascii, true), 1,
+         noInfoBecause("it is saved as UTF-16 big-endian: setup.exe on Windows reads no [info], since "
+                       "Windows' GetPrivateProfileStringA does not read UTF-16 big-endian (Wine "
+                       "does); save it as UTF-16 little-endian (Notepad's \"Unicode\") or in the "
+                       "Windows code page"), ""},
+        {"UTF-16 little-endian without a mark", Utf16(ascii, false).substr(2), 1,
+         noInfoBecause("it is saved as UTF-16 without a byte order mark: setup.exe reads no [info] "
+                       "from it; save it with the mark (Notepad's \"Unicode\") or in the Windows "
+                       "code page"), ""},
+    };
+    // clang-format on
+    const std::string mod = ToolScratch("check-encodings") + "MOD" + kSep;
+    MakePackage(mod, ascii, ModRecord());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutText(mod + "MOD.INI", c.file);
+        const ToolRun run = RunTool({"check", mod});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, Filled(Lines(c.err), {{"{mod}", mod}}));
+        if (!c.author.empty()) {
+            EXPECT_NE(run.out.find("    Mod: Shadow GT by: " + c.author + "\n"), std::string::npos)
+                    << run.out;
+        }
     }
 }
 

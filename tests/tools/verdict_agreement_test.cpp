@@ -97,10 +97,10 @@ std::vector<Package> Packages()
     };
     std::vector<Package> packages = {
             {"a_good_package", [](const SetupFixture&) {}},
+            // UTF-16 big-endian and a UTF-8 mark are read by Wine and not by Windows, whose
+            // reading check follows: check_test has them.
             {"MOD_INI_in_UTF_16", ini(Utf16(FixtureModIni(), false))},
-            {"MOD_INI_in_UTF_16_big_endian", ini(Utf16(FixtureModIni(), true))},
-            {"MOD_INI_in_UTF_8_with_a_mark",
-             ini("\xEF\xBB\xBF" + ModIniText("MURCIELAGO", "Shadow GT", "Jos\xC3\xA9", "shadow"))},
+            {"MOD_INI_in_UTF_16_without_a_mark", ini(Utf16(FixtureModIni(), false).substr(2))},
             {"an_inline_comment_after_car_folder",
              ini(ModIniText("MURCIELAGO ; the car", "Shadow GT", "Jo", "shadow"))},
             {"a_summary_longer_than_its_box",
