@@ -344,18 +344,24 @@ std::vector<GameCase> GameCases()
           "    Move it elsewhere and try again."}},
     };
     // clang-format on
-#ifndef _WIN32
-    // Under Wine a Unix link to a file looks like a plain file to the Windows build of the tool;
-    // setup.exe itself sees it through the file's final path.
+    // Under Wine a Unix link to a file is no reparse point: the Windows build of the tool, as
+    // setup.exe, sees it through the file's final path.
     cases.push_back({"a car file that is a link",
                      "MURCIELAGO",
                      [](const GameFixture& g) {
+                         // Outside the game folder, which goes before the next case.
                          const std::string car = g.carFolder + "GEOMETRY.BIN";
-                         std::filesystem::rename(car, car + ".elsewhere");
-                         std::filesystem::create_symlink(car + ".elsewhere", car);
+                         const std::string elsewhere = g.folder + ".." + kSep + "GEOMETRY.BIN";
+                         std::filesystem::rename(car, elsewhere);
+#ifdef _WIN32
+                         ASSERT_TRUE(MakeSymbolicLink(elsewhere, car));
+#else
+                         std::filesystem::create_symlink(elsewhere, car);
+#endif
                      },
                      {"{car}GEOMETRY.BIN: error: File is a link: {car}GEOMETRY.BIN",
                       "    This program does not move or write the file that a link points to."}});
+#ifndef _WIN32
     // A FIFO is no file to Install: it stops where it first needs the name (the Windows tier
     // runs the same against Install itself).
     const auto fifo = [](const char* name) {
@@ -397,7 +403,10 @@ TEST(CarsetupToolCheck, DryRunReportsWhatStopsInstallInItsWords)
         const std::string mod = root + "MOD" + kSep;
         const std::string gameFolder = root + "game" + kSep;
 #ifdef _WIN32
-        RemoveTree(gameFolder);
+        // Windows' calls would delete through a link what it points to.
+        if (Exists(gameFolder)) {
+            ASSERT_TRUE(RemoveWithUnixTools(gameFolder));
+        }
 #endif
         std::filesystem::remove_all(mod);
         std::filesystem::remove_all(gameFolder);

@@ -171,11 +171,41 @@ bool NameTaken(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The path of the file or folder as the system finally reaches it, past every link; empty when
+// it does not open.
+std::string FinalPathOf(const std::string& path)
+{
+    HANDLE file =
+            CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::string();
+    char reached[MAX_PATH * 2] = {};
+    const DWORD length =
+            GetFinalPathNameByHandleA(file, reached, sizeof reached, FILE_NAME_NORMALIZED);
+    CloseHandle(file);
+    return length > 0 && length < sizeof reached ? std::string(reached, length) : std::string();
+}
+
 bool IsLinkPath(const std::string& path)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA(path.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(search);
+    // Cloud files (OneDrive's placeholders) are reparse points of other kinds, and no links.
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+        entry.dwReserved0 != IO_REPARSE_TAG_SYMLINK &&
+        entry.dwReserved0 != IO_REPARSE_TAG_MOUNT_POINT)
+        return false;
+    // setup.exe's rule: the file is reached elsewhere than in the folder as reached. Under Wine a
+    // Unix link is no reparse point, and only this tells; a link to nothing reaches nothing. A
+    // folder that is a volume's root keeps its separator in its final path.
+    const std::string reached = FinalPathOf(path);
+    const std::string folder = FinalPathOf(FolderOf(path).empty() ? "." : FolderOf(path));
+    return !reached.empty() && !folder.empty() &&
+           lstrcmpiA(reached.c_str(), (AsFolder(folder) + FileNameOf(path)).c_str()) != 0;
 }
 
 bool IsReadOnlyFile(const std::string& path)

@@ -43,8 +43,10 @@ bool IsPlainFile(const std::string& path);
 // True when the regular file opens for reading.
 bool CanRead(const std::string& path);
 bool NameTaken(const std::string& path);
-// True when the path is a symbolic link (on Windows: a reparse point) to a file or folder that
-// is there, which Install refuses. A dangling link is no file, to Install as to the tool.
+// True when the path is a link to a file or folder that is there, which Install refuses: on
+// hosts a symbolic link; on Windows, as setup.exe tells, a path whose file the system reaches
+// elsewhere than in its folder (a symbolic link or a mount point; a cloud file's reparse point
+// is none). A dangling link is no file, to Install as to the tool.
 bool IsLinkPath(const std::string& path);
 // True for a regular file that the user may not write: marked read-only on Windows, without
 // write permission on hosts.
