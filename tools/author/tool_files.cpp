@@ -171,13 +171,21 @@ bool NameTaken(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+namespace {
+
+// An open to ask who and where the file is: without access rights, and with backup semantics
+// so that folders open too.
+HANDLE OpenToAsk(const std::string& path)
+{
+    return CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 // The path of the file or folder as the system finally reaches it, past every link; empty when
 // it does not open.
 std::string FinalPathOf(const std::string& path)
 {
-    HANDLE file =
-            CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE file = OpenToAsk(path);
     if (file == INVALID_HANDLE_VALUE)
         return std::string();
     char reached[MAX_PATH * 2] = {};
@@ -186,6 +194,8 @@ std::string FinalPathOf(const std::string& path)
     CloseHandle(file);
     return length > 0 && length < sizeof reached ? std::string(reached, length) : std::string();
 }
+
+} // namespace
 
 bool IsLinkPath(const std::string& path)
 {
@@ -407,10 +417,7 @@ bool CreateFolder(const std::string& folder) { return CreateDirectoryA(folder.c_
 
 FileId FileIdOf(const std::string& path)
 {
-    // Without access rights, and with backup semantics so that folders open too.
-    HANDLE file =
-            CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE file = OpenToAsk(path);
     FileId id;
     if (file == INVALID_HANDLE_VALUE)
         return id;
