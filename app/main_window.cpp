@@ -1,11 +1,13 @@
 #include "app/main_window.h"
 
 #include "app/drawing.h"
+#include "common/bitmap_file.h"
 #include "common/wide_text.h"
 #include "common/window_layout.h"
 #include "installer/install.h"
 #include "installer/restore.h"
 #include "package/executable_folder.h"
+#include "package/file_helpers.h"
 #include "package/message_box.h"
 
 #include <shellapi.h>
@@ -44,8 +46,16 @@ HFONT MakeButtonFont()
     return CreateFontA(15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Courier New");
 }
 
+// A picture cut short is not handed to LoadImageA, which may fault reading past its end: the
+// window then shows none, as without a picture.
 HBITMAP LoadPreviewBitmap()
 {
+    std::uint8_t head[kBitmapHeadersRead];
+    std::size_t got = 0;
+    const std::int64_t length = RecordedFileLength(PreviewPath);
+    if (length >= 0 && ReadFileStart(head, PreviewPath, sizeof head, got) == StartRead::Read &&
+        !BitmapIsWhole(head, got, static_cast<std::uint64_t>(length)))
+        return nullptr;
     return static_cast<HBITMAP>(LoadImageW(nullptr, FileCallPathOf(PreviewPath).c_str(),
                                            IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
 }

@@ -192,9 +192,9 @@ std::string ApplyInstall(const GamePaths& paths, CheckedTargets& checked, const 
     // that belongs to the same install.
     if (plan.saveBackup && !ReplaceOwnFile(paths, paths.uninstallBackup, RecordBytes(plan.backup),
                                            kCarConfigRecordSize, changes))
-        return WithReason("Failed to save data to file: " + paths.uninstallBackup);
+        return WithReason(CannotSaveText(paths.uninstallBackup));
     if (!SaveInstallRecord(paths, plan, changes))
-        return WithReason("Failed to save data to file: " + InstallRecordPathOf(paths.carFolder));
+        return WithReason(CannotSaveText(InstallRecordPathOf(paths.carFolder)));
     for (std::size_t i = 0; i < std::size(kAssetFiles); ++i) {
         const std::string failure = ReplaceAssetFile(
                 paths, kAssetFiles[i], checked.carFileWritable[i], staged[i], changes);
@@ -251,7 +251,7 @@ bool InstallMod()
     if (!planned)
         return false;
     if (!SaveWorkRecord(paths)) {
-        Tell(WithReason("Failed to save data to file: " + WorkRecordPathOf(paths.carFolder)));
+        Tell(WithReason(CannotSaveText(WorkRecordPathOf(paths.carFolder))));
         return false;
     }
     StagedCopies staged;

@@ -268,6 +268,11 @@ std::string CannotBackUpText(const std::string& target, const std::string& backu
     return "Installation failed. Cannot back up: " + target + " to: " + backup;
 }
 
+std::string CannotSaveText(const std::string& path)
+{
+    return "Failed to save data to file: " + path;
+}
+
 std::string NotOwnFileText(const std::string& path)
 {
     const std::string backupEnd = BackupPathOf(std::string());

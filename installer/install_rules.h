@@ -126,6 +126,7 @@ std::string PathTooLongText(const std::string& path);
 std::string CannotReadRecordText(const std::string& globalMemoryFile);
 std::string CannotCopyText(const std::string& source, const std::string& target);
 std::string CannotBackUpText(const std::string& target, const std::string& backup);
+std::string CannotSaveText(const std::string& path);
 // What Install and Restore original say of a file they must not work on; for a backup of an
 // asset file, that Restore original puts back one that an earlier install made.
 std::string NotOwnFileText(const std::string& path);

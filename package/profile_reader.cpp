@@ -82,11 +82,14 @@ std::string FromUtf8(const std::string& file, std::size_t at)
     return text;
 }
 
-// The file's text as the platform reads it: by its byte order mark, if it has one.
-std::string TextOfFile(const std::string& file)
+// The file's text as the platform reads it: by its byte order mark, if it has one that the
+// platform honours.
+std::string TextOfFile(const std::string& file, ProfileMarks marks)
 {
     if (file.compare(0, 2, "\xFF\xFE") == 0)
         return FromUtf16(file, 2, false);
+    if (marks == ProfileMarks::AsWindows)
+        return file;
     if (file.compare(0, 2, "\xFE\xFF") == 0)
         return FromUtf16(file, 2, true);
     if (file.compare(0, 3, "\xEF\xBB\xBF") == 0)
@@ -95,9 +98,9 @@ std::string TextOfFile(const std::string& file)
 }
 
 // The lines of the file's text, blanks around them dropped and empty ones left out.
-std::vector<std::string> Lines(const std::string& file)
+std::vector<std::string> Lines(const std::string& file, ProfileMarks marks)
 {
-    const std::string text = TextOfFile(file);
+    const std::string text = TextOfFile(file, marks);
     std::size_t at = 0;
     std::vector<std::string> lines;
     while (at < text.size()) {
@@ -162,10 +165,10 @@ bool SameNameAsWindows(const std::string& a, const std::string& b)
 }
 
 bool FindProfileEntry(const std::string& text, const std::string& section, const std::string& key,
-                      std::string& entry)
+                      std::string& entry, ProfileMarks marks)
 {
     bool inSection = false;
-    for (const std::string& line : Lines(text)) {
+    for (const std::string& line : Lines(text, marks)) {
         std::string name;
         if (OpensSection(line, name)) {
             // Only the first section of the name is read.
@@ -189,10 +192,10 @@ bool FindProfileEntry(const std::string& text, const std::string& section, const
 
 std::string GetProfileValue(const std::string& text, const std::string& section,
                             const std::string& key, const std::string& defaultValue,
-                            std::size_t size)
+                            std::size_t size, ProfileMarks marks)
 {
     std::string entry;
-    if (FindProfileEntry(text, section, key, entry))
+    if (FindProfileEntry(text, section, key, entry, marks))
         return BufferValue(entry, size);
     return BufferValue(WithoutTrailingSpaces(defaultValue), size);
 }

@@ -344,6 +344,20 @@ bool UnmapDrive(char letter)
                    "Z:\\bin\\rm", "-f", {}, [letter] { return DriveThere(letter, false); }, link);
 }
 
+bool RemoveWithUnixTools(const std::string& folder)
+{
+    return RunUnixProgram("Z:\\bin\\rm", "-rf", {folder}, ThereIs(folder, false));
+}
+
+bool MakeFifo(const std::string& path)
+{
+    // Wine gives no attributes for a FIFO, and says so with "invalid parameter".
+    return RunUnixProgram("Z:\\usr\\bin\\mkfifo", "-m 600", {path}, [path] {
+        return GetFileAttributesW(FullPathOf(path).c_str()) == INVALID_FILE_ATTRIBUTES &&
+               GetLastError() == ERROR_INVALID_PARAMETER;
+    });
+}
+
 bool SetFolderWritable(const std::string& folder, bool writable)
 {
     return RunUnixProgram("Z:\\bin\\chmod", writable ? "u+w" : "a-w", {folder},

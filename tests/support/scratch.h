@@ -49,6 +49,11 @@ bool SetFolderWritable(const std::string& folder, bool writable);
 // disk of its own is on Windows, and takes the drive away again.
 bool MapDrive(char letter, const std::string& folder);
 bool UnmapDrive(char letter);
+// A Unix FIFO at the path, which Windows has no kind of file for; false when none was made.
+bool MakeFifo(const std::string& path);
+// Removes a folder with all it holds, FIFOs and dangling links too, which the Windows calls
+// cannot see.
+bool RemoveWithUnixTools(const std::string& folder);
 
 // A path that the build passed as the build machine wrote it, as a Windows path: under Wine
 // a Unix path /x/y is Z:\x\y.

@@ -9,8 +9,9 @@
 
 // Bitmap files for the preview picture, with what the tool makes of them: the size of a
 // bitmap that every Windows loads, or a refusal, and what setup.exe's window shows of it under
-// Wine. Wine loads far more than every Windows does; each bitmap that the tool accepts Wine
-// loads at the same size, and each that Wine refuses the tool refuses.
+// Wine (none of a file cut short, which setup.exe does not load). Wine loads far more than
+// every Windows does; each bitmap that the tool accepts Wine loads at the same size, and each
+// that Wine refuses the tool refuses.
 struct BitmapCase {
     const char* what;
     Bytes file;
@@ -99,11 +100,11 @@ inline std::vector<BitmapCase> BitmapCases()
             {"8 bits run-length encoded", Bitmap(64, 64, 8, 40, 1), true, PreviewShows::Picture, 64,
              64},
             {"pixels one byte short", Slice(window, 0, window.size() - 1), false,
-             PreviewShows::Varies, 0, 0},
-            {"headers only", Slice(window, 0, 54), false, PreviewShows::Varies, 0, 0},
-            {"cut inside the header", Slice(window, 0, 40), false, PreviewShows::Varies, 0, 0},
+             PreviewShows::Plain, 0, 0},
+            {"headers only", Slice(window, 0, 54), false, PreviewShows::Plain, 0, 0},
+            {"cut inside the header", Slice(window, 0, 40), false, PreviewShows::Plain, 0, 0},
             {"pixels said to lie past the end", With32(window, 10, 5000000), false,
-             PreviewShows::Varies, 0, 0},
+             PreviewShows::Plain, 0, 0},
             {"no BM", With16(window, 0, 'X' | 'M' << 8), false, PreviewShows::Plain, 0, 0},
             {"a header of 64 bytes", With32(window, 14, 64), false, PreviewShows::Plain, 0, 0},
             {"a header of 52 bytes", Bitmap(200, 100, 24, 52), false, PreviewShows::Plain, 0, 0},
@@ -114,7 +115,7 @@ inline std::vector<BitmapCase> BitmapCases()
             {"width 0", With32(window, 18, 0), false, PreviewShows::Black, 0, 0},
             {"height 0", With32(window, 22, 0), false, PreviewShows::Black, 0, 0},
             {"100000 square without its pixels",
-             With32(With32(Bitmap(1, 1, 24), 18, 100000), 22, 100000), false, PreviewShows::Varies,
+             With32(With32(Bitmap(1, 1, 24), 18, 100000), 22, 100000), false, PreviewShows::Plain,
              0, 0},
             {"an empty file", {}, false, PreviewShows::Plain, 0, 0},
             {"BM alone", {'B', 'M'}, false, PreviewShows::Plain, 0, 0},

@@ -39,13 +39,12 @@ std::string HugeFile(const std::string& path, const Bytes& head, long long lengt
 const std::string kNotRegular =
         "it is no regular file (a FIFO or a device, say); the tool reads only regular files";
 
-// A device of endless zeros; Wine shows it as no file at all.
+// A device of endless zeros. Wine gives it no attributes, as it gives a FIFO none ("invalid
+// parameter"), and the tool takes it for a name taken by what is no regular file.
 #ifdef _WIN32
 const std::string kZeros = "Z:\\dev\\zero";
-const std::string kZerosRefused = "cannot read the file";
 #else
 const std::string kZeros = "/dev/zero";
-const std::string kZerosRefused = kNotRegular;
 #endif
 
 TEST(BoundedInput, HugeAndEndlessInputsAreRefusedFromTheirSizeOrKind)
@@ -86,7 +85,7 @@ TEST(BoundedInput, HugeAndEndlessInputsAreRefusedFromTheirSizeOrKind)
              "it has 5242880 bytes, and the tool decodes configuration files of up to 1048576 "
              "bytes (one that holds a record takes a few hundred); setup.exe would hold all of it "
              "in memory to decode it"},
-            {"show of endless zeros", {"show", kZeros}, kZeros, kZerosRefused},
+            {"show of endless zeros", {"show", kZeros}, kZeros, kNotRegular},
     };
 #ifndef _WIN32
     const std::string fifo = folder + "fifo.drovan";

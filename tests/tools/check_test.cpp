@@ -14,6 +14,8 @@
 #include <windows.h>
 
 #include "tests/support/scratch.h"
+#else
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -34,8 +36,9 @@ const std::string kNoSettingsWarning =
         "{mod}MOD.INI: warning: it has no value for settings, so setup.exe requires the "
         "configuration file settings.drovan; write \"settings=\" for a mod without one";
 
-// What check predicts of a package: the exit status is 0 for the first alone.
-enum Verdict { kStartsAndInstalls, kInstallRefuses, kRefusesToStart };
+// What check predicts of a package: the exit status is 0 for the first alone. A configuration
+// cut short starts and installs, zeros where its stream stopped, and check refuses it.
+enum Verdict { kStartsAndInstalls, kInstallsACutConfiguration, kInstallRefuses, kRefusesToStart };
 
 struct PackageCase {
     const char* what;
@@ -122,17 +125,21 @@ std::vector<PackageCase> PackageCases()
         {"a configuration whose stream is corrupted", file("shadow.drovan", Slice(MakeDrovanFile(ModRecord()), 0, 25)), kRefusesToStart,
          {"{mod}shadow.drovan: error: Failed to process configuration data. Configuration file corrupted."}},
         {"a stream that yields 40 bytes",
-         file("shadow.drovan", MakeDrovanFile(PatternBytes(40, 4))), kStartsAndInstalls,
-         {"{mod}shadow.drovan: warning: its stream yields 40 of the record's 84 bytes; setup.exe "
+         file("shadow.drovan", MakeDrovanFile(PatternBytes(40, 4))), kInstallsACutConfiguration,
+         {"{mod}shadow.drovan: error: its stream yields 40 of the record's 84 bytes; setup.exe "
           "keeps bytes 40..83 zero and would install them so"}},
+        {"a configuration cut short", file("shadow.drovan", Slice(MakeDrovanFile(ModRecord()), 0, 80)),
+         kInstallsACutConfiguration,
+         {"{mod}shadow.drovan: error: its stream yields 48 of the record's 84 bytes; setup.exe "
+          "keeps bytes 48..83 zero and would install them so"}},
         {"a preview that is no bitmap", file("VIEW.BMP", Bytes(100, 'x')), kStartsAndInstalls,
          {"{mod}VIEW.BMP: warning: no bitmap that Windows loads: it does not begin with a bitmap's "
           "header (\"BM\"); setup.exe then paints a plain dark grey window"}},
         {"a preview cut short",
          file("VIEW.BMP", Slice(SolidBitmap(514, 285, 0x60, 0x60, 0x60), 0, 5000)), kStartsAndInstalls,
-         {"{mod}VIEW.BMP: warning: no bitmap that every Windows loads: its pixels run past the end "
-          "of the file (440094 bytes needed, 5000 there); setup.exe may paint a plain dark grey "
-          "window, and Wine shows such a file in part or black"}},
+         {"{mod}VIEW.BMP: warning: a picture cut short, which setup.exe does not load, as Windows "
+          "may fail inside LoadImageA on it: its pixels run past the end of the file (440094 bytes "
+          "needed, 5000 there); setup.exe then paints a plain dark grey window"}},
         {"a preview whose rows run from the top", file("VIEW.BMP", FormBitmap({"", 40, 24, 0, true})),
          kStartsAndInstalls,
          {"{mod}VIEW.BMP: warning: setup.exe shows the window black under Wine: its rows run from "
@@ -155,12 +162,6 @@ std::vector<PackageCase> PackageCases()
          {"{mod}MOD.INI: warning: author has 300 characters; setup.exe reads only its first 255",
           "{mod}MOD.INI: warning: the summary takes 6 lines of the summary box, which shows 2 of 64 "
           "characters: what follows the second line is out of view; shorten target_car_name or author"}},
-        {"UTF-16 with a byte order mark, as Notepad saves \"Unicode\"", ini(Utf16(ModIni("MURCIELAGO"), false)),
-         kStartsAndInstalls, {}},
-        {"UTF-16, big-endian", ini(Utf16(ModIni("MURCIELAGO"), true)), kStartsAndInstalls, {}},
-        {"a byte order mark", ini("\xEF\xBB\xBF" + ModIni("MURCIELAGO")), kStartsAndInstalls,
-         {"{mod}MOD.INI: warning: it begins with a UTF-8 byte order mark, which Windows may read as "
-          "part of its first line, and then finds no [info]: save it without one"}},
     };
     // clang-format on
 }
@@ -185,6 +186,85 @@ TEST(CarsetupToolCheck, ReportsEveryFaultOfAPackageAndWarnsOfWhatBitesLater)
             EXPECT_NE(run.out.find(mod + ": setup.exe would refuse to start, showing first:\n"),
                       std::string::npos)
                     << run.out;
+    }
+}
+
+// Windows' GetPrivateProfileStringA reads MOD.INI in the code page, or as UTF-16 little-endian
+// behind its mark; check judges as Windows does, where Wine reads more.
+TEST(CarsetupToolCheck, ReadsMOD_INIInEachEncodingAsWindowsDoes)
+{
+#ifdef _WIN32
+    // The tool writes text in the code page.
+    const std::string meant = "Caf\xE9";
+    const std::string misread = "Caf\xC3\xA9"; // "Caf" and two letters of code page 1252
+#else
+    const std::string meant = "Caf\xC3\xA9";
+    const std::string misread = "Caf\xC3\x83\xC2\xA9"; // the same two letters in UTF-8
+#endif
+    const std::string text = "[info]\r\ncar_folder=MURCIELAGO\r\ntarget_car_name=Shadow "
+                             "GT\r\nauthor={author}\r\nsettings=shadow\r\n";
+    const std::string ascii = Filled(text, {{"{author}", "Jo"}});
+    const std::string cafe1252 = Filled(text, {{"{author}", "Caf\xE9"}});
+    const std::string cafeUtf8 = Filled(text, {{"{author}", "Caf\xC3\xA9"}});
+    const std::vector<std::string> noInfo = {
+            "{mod}MOD.INI: error: Car folder in mod.ini is not set.",
+            "{mod}MOD.INI: error: Car target name in mod.ini is not set.",
+            "{mod}MOD.INI: error: Car author in mod.ini is not set.",
+            "{reason}",
+            kNoSettingsWarning,
+            "{mod}settings.drovan: error: Failed to open file: {mod}settings.drovan"};
+    const auto noInfoBecause = [&](const std::string& reason) {
+        std::vector<std::string> lines = noInfo;
+        lines[3] = "{mod}MOD.INI: error: " + reason;
+        return lines;
+    };
+    struct Case {
+        const char* what;
+        std::string file;
+        int status;
+        std::vector<std::string> err;
+        std::string author; // as the summary shows it
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"ASCII", ascii, 0, {}, "Jo"},
+        {"code page 1252", cafe1252, 0, {}, meant},
+        {"UTF-8 without a mark, a letter beyond ASCII", cafeUtf8, 0,
+         {"{mod}MOD.INI: warning: author \"" + meant + "\" shows as \"" + misread + "\": the file is saved as UTF-8, and setup.exe reads it in the Windows code page (here "
+          "1252); save it in the Windows code page (Notepad's \"ANSI\") or as UTF-16 with its mark "
+          "(\"Unicode\")"}, misread},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + ascii, 1,
+         noInfoBecause("it begins with a UTF-8 byte order mark: setup.exe on Windows reads no [info] "
+                       "on its first line, since Windows' GetPrivateProfileStringA takes the mark "
+                       "for part of that line (Wine does not); save it without the mark"), ""},
+        {"UTF-8 with a mark and a comment on its first line", "\xEF\xBB\xBF; the mod\r\n" + ascii, 0,
+         {"{mod}MOD.INI: warning: it begins with a UTF-8 byte order mark, which Windows may read as "
+          "part of its first line, and then finds no [info]: save it without one"}, "Jo"},
+        {"UTF-16 little-endian with a mark, as Notepad saves \"Unicode\"", Utf16(cafe1252, false), 0,
+         {}, meant},
+        {"UTF-16 big-endian with a mark", Utf16(ascii, true), 1,
+         noInfoBecause("it is saved as UTF-16 big-endian: setup.exe on Windows reads no [info], since "
+                       "Windows' GetPrivateProfileStringA does not read UTF-16 big-endian (Wine "
+                       "does); save it as UTF-16 little-endian (Notepad's \"Unicode\") or in the "
+                       "Windows code page"), ""},
+        {"UTF-16 little-endian without a mark", Utf16(ascii, false).substr(2), 1,
+         noInfoBecause("it is saved as UTF-16 without a byte order mark: setup.exe reads no [info] "
+                       "from it; save it with the mark (Notepad's \"Unicode\") or in the Windows "
+                       "code page"), ""},
+    };
+    // clang-format on
+    const std::string mod = ToolScratch("check-encodings") + "MOD" + kSep;
+    MakePackage(mod, ascii, ModRecord());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutText(mod + "MOD.INI", c.file);
+        const ToolRun run = RunTool({"check", mod});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, Filled(Lines(c.err), {{"{mod}", mod}}));
+        if (!c.author.empty()) {
+            EXPECT_NE(run.out.find("    Mod: Shadow GT by: " + c.author + "\n"), std::string::npos)
+                    << run.out;
+        }
     }
 }
 
@@ -264,18 +344,41 @@ std::vector<GameCase> GameCases()
           "    Move it elsewhere and try again."}},
     };
     // clang-format on
-#ifndef _WIN32
-    // Under Wine a Unix link to a file looks like a plain file to the Windows build of the tool;
-    // setup.exe itself sees it through the file's final path.
+    // Under Wine a Unix link to a file is no reparse point: the Windows build of the tool, as
+    // setup.exe, sees it through the file's final path.
     cases.push_back({"a car file that is a link",
                      "MURCIELAGO",
                      [](const GameFixture& g) {
+                         // Outside the game folder, which goes before the next case.
                          const std::string car = g.carFolder + "GEOMETRY.BIN";
-                         std::filesystem::rename(car, car + ".elsewhere");
-                         std::filesystem::create_symlink(car + ".elsewhere", car);
+                         const std::string elsewhere = g.folder + ".." + kSep + "GEOMETRY.BIN";
+                         std::filesystem::rename(car, elsewhere);
+#ifdef _WIN32
+                         ASSERT_TRUE(MakeSymbolicLink(elsewhere, car));
+#else
+                         std::filesystem::create_symlink(elsewhere, car);
+#endif
                      },
                      {"{car}GEOMETRY.BIN: error: File is a link: {car}GEOMETRY.BIN",
                       "    This program does not move or write the file that a link points to."}});
+#ifndef _WIN32
+    // A FIFO is no file to Install: it stops where it first needs the name (the Windows tier
+    // runs the same against Install itself).
+    const auto fifo = [](const char* name) {
+        return [name](const GameFixture& g) {
+            ASSERT_EQ(mkfifo((g.carFolder + name).c_str(), 0600), 0);
+        };
+    };
+    cases.push_back({"a FIFO under the work record's name",
+                     "MURCIELAGO",
+                     fifo("CARSETUP_INSTALLING"),
+                     {"{car}CARSETUP_INSTALLING: error: Failed to save data to file: "
+                      "{car}CARSETUP_INSTALLING"}});
+    cases.push_back({"a FIFO where the uninstall backup is staged",
+                     "MURCIELAGO",
+                     fifo("CARSETUP_UNINSTALL.NEW"),
+                     {"{car}CARSETUP_UNINSTALL: error: Failed to save data to file: "
+                      "{car}CARSETUP_UNINSTALL"}});
 #endif
 #ifdef _WIN32
     // Only an ordinary user, as the Windows tier runs, is refused a read-only file.
@@ -300,7 +403,10 @@ TEST(CarsetupToolCheck, DryRunReportsWhatStopsInstallInItsWords)
         const std::string mod = root + "MOD" + kSep;
         const std::string gameFolder = root + "game" + kSep;
 #ifdef _WIN32
-        RemoveTree(gameFolder);
+        // Windows' calls would delete through a link what it points to.
+        if (Exists(gameFolder)) {
+            ASSERT_TRUE(RemoveWithUnixTools(gameFolder));
+        }
 #endif
         std::filesystem::remove_all(mod);
         std::filesystem::remove_all(gameFolder);
@@ -471,5 +577,26 @@ TEST(CarsetupToolCheck, DryRunOfAModWithoutConfigurationLeavesTheRecordAlone)
             << run.out;
     EXPECT_EQ(run.out.find("CARSETUP_UNINSTALL"), std::string::npos) << run.out;
 }
+
+#ifndef _WIN32
+TEST(CarsetupToolCheck, DryRunGoesOnOverDanglingLinksAsInstallDoes)
+{
+    // A link to nothing is no file: Install makes its own file there as at a free name (the
+    // Windows tier runs the same against Install itself).
+    const std::string root = ToolScratch("dry-run-dangling");
+    const std::string mod = MakePackage(root + "MOD" + kSep, ModIni("MURCIELAGO"), ModRecord());
+    for (const char* name : {"CARSETUP_INSTALLING", "GEOMETRY.BIN.NEW", "TEXTURES.BIN.OLD",
+                             "CARSETUP_UNINSTALL.NEW", "CARSETUP_UNINSTALL.OLD"}) {
+        SCOPED_TRACE(name);
+        const std::string gameFolder = root + "game" + kSep;
+        std::filesystem::remove_all(gameFolder);
+        const GameFixture game = MakeGame(gameFolder, "MURCIELAGO");
+        std::filesystem::create_symlink(root + "nowhere", game.carFolder + name);
+        const ToolRun run = RunTool({"check", mod, gameFolder});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+    }
+}
+#endif
 
 } // namespace

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "config/config_file.h"
 #include "config/drovan_writer.h"
 #include "tests/installer/command_test.h"
+#include "tests/support/scratch.h"
 #include "tests/tools/tool_runner.h"
 
 namespace {
@@ -103,6 +105,19 @@ FolderFiles Applied(const std::vector<Step>& steps, FolderFiles files,
         }
     }
     return files;
+}
+
+std::string FirstLineOf(const std::string& text)
+{
+    return text.substr(0, text.find_first_of("\r\n"));
+}
+
+// The first line of the first error that check printed, without the file it names.
+std::string FirstErrorLine(const std::string& err)
+{
+    const std::string marker = ": error: ";
+    const std::size_t at = err.find(marker);
+    return at == std::string::npos ? std::string() : FirstLineOf(err.substr(at + marker.size()));
 }
 
 class ToolAndInstall : public CommandTest {
@@ -281,6 +296,56 @@ TEST_F(ToolAndInstall, TheDryRunListsWhatInstallChangesByteForByte)
         (this->*c.prepare)();
         driver.Clear();
         ExpectDryRunToBeInstall();
+    }
+}
+
+TEST_F(ToolAndInstall, CheckExitsAsInstallEndsAndNamesWhatStopsIt)
+{
+    using Spoil = std::function<void(const std::string& carFolder)>;
+    const auto fifo = [](const char* name) -> Spoil {
+        return [name](const std::string& car) { ASSERT_TRUE(MakeFifo(car + name)) << name; };
+    };
+    const auto dangling = [](const char* name) -> Spoil {
+        return [name](const std::string& car) {
+            const std::string gone = MakeScratchFolder("nowhere") + "gone";
+            WriteFileText(gone, "gone");
+            ASSERT_TRUE(MakeSymbolicLink(gone, car + name)) << name;
+            ASSERT_TRUE(DeleteFileA(gone.c_str()));
+        };
+    };
+    struct Case {
+        const char* what;
+        Spoil spoil;
+    };
+    const Case cases[] = {
+            {"a car folder that takes no new file",
+             [](const std::string& car) { ASSERT_TRUE(SetFolderWritable(car, false)); }},
+            {"a FIFO under the work record's name", fifo("CARSETUP_INSTALLING")},
+            {"a FIFO where the uninstall backup is staged", fifo("CARSETUP_UNINSTALL.NEW")},
+            {"a dangling link under the work record's name", dangling("CARSETUP_INSTALLING")},
+            {"a dangling link where a copy is staged", dangling("TEXTURES.BIN.NEW")},
+            {"a dangling link where a file is set aside", dangling("GEOMETRY.BIN.OLD")},
+            {"a dangling link where the uninstall backup is staged",
+             dangling("CARSETUP_UNINSTALL.NEW")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        FirstInstall();
+        const std::string carFolder = Path("CARS\\CAMARON\\");
+        c.spoil(carFolder);
+        const ToolRun run = RunTool({"check", package->folder, game.folder});
+        driver.Clear();
+        ChooseGameFolder();
+        const bool installed = InstallMod();
+        EXPECT_TRUE(SetFolderWritable(carFolder, true));
+        EXPECT_TRUE(RemoveWithUnixTools(carFolder));
+        EXPECT_EQ(run.status, installed ? 0 : 1) << run.err;
+        const std::vector<std::string> boxes = driver.MessageTexts();
+        ASSERT_FALSE(boxes.empty());
+        if (!installed) {
+            EXPECT_EQ(FirstErrorLine(run.err), FirstLineOf(boxes.front())) << run.err;
+        }
     }
 }
 

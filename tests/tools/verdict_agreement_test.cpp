@@ -98,10 +98,10 @@ std::vector<Package> Packages()
     };
     std::vector<Package> packages = {
             {"a_good_package", [](const SetupFixture&) {}},
+            // UTF-16 big-endian and a UTF-8 mark are read by Wine and not by Windows, whose
+            // reading check follows: check_test has them.
             {"MOD_INI_in_UTF_16", ini(Utf16(FixtureModIni(), false))},
-            {"MOD_INI_in_UTF_16_big_endian", ini(Utf16(FixtureModIni(), true))},
-            {"MOD_INI_in_UTF_8_with_a_mark",
-             ini("\xEF\xBB\xBF" + ModIniText("MURCIELAGO", "Shadow GT", "Jos\xC3\xA9", "shadow"))},
+            {"MOD_INI_in_UTF_16_without_a_mark", ini(Utf16(FixtureModIni(), false).substr(2))},
             {"an_inline_comment_after_car_folder",
              ini(ModIniText("MURCIELAGO ; the car", "Shadow GT", "Jo", "shadow"))},
             {"a_summary_longer_than_its_box",
@@ -110,6 +110,12 @@ std::vector<Package> Packages()
             {"no_car_folder", ini(ModIniText(nullptr, "Shadow GT", "Jo", "shadow"))},
             {"settings_with_the_extension",
              ini(ModIniText("MURCIELAGO", "Shadow GT", "Jo", "shadow.drovan"))},
+            // check exits 1 for it, and setup.exe starts and would install it.
+            {"a_configuration_cut_short",
+             [](const SetupFixture& f) {
+                 const Bytes file = ReadFileBytes(f.modFolder + "shadow.drovan");
+                 WriteFileBytes(f.modFolder + "shadow.drovan", Slice(file, 0, file.size() - 20));
+             }},
             {"a_configuration_of_another_type",
              [](const SetupFixture& f) {
                  WriteFileText(f.modFolder + "shadow.drovan", std::string(40, 'x'));
@@ -130,6 +136,20 @@ std::vector<Package> Packages()
         packages.push_back({name, [file](const SetupFixture& f) {
                                 WriteFileBytes(f.modFolder + "VIEW.BMP", file);
                             }});
+    }
+    // Cut short, a picture is not loaded: setup.exe shows the window as without one.
+    for (const std::uint32_t bits : {8u, 24u, 32u}) {
+        const Bytes file = FormBitmap({"", 40, bits, 0, false});
+        const std::size_t rowSize = (514 * bits + 31) / 32 * 4;
+        const std::size_t pixelsAt = file.size() - 285 * rowSize;
+        for (const std::size_t rows : {1u, 200u, 284u}) {
+            const Bytes cut = Slice(file, 0, pixelsAt + rows * rowSize);
+            packages.push_back({"a_preview_of_" + std::to_string(bits) + "_bits_cut_after_" +
+                                        std::to_string(rows) + "_rows",
+                                [cut](const SetupFixture& f) {
+                                    WriteFileBytes(f.modFolder + "VIEW.BMP", cut);
+                                }});
+        }
     }
     return packages;
 }

@@ -57,6 +57,17 @@ void CheckPackageFiles(PackageReading& package, Findings& findings)
     package.modIniPath = ModFilePath(package, kPackageFiles[0]);
 }
 
+// The values as setup.exe on Windows reads them, which is what check judges: Windows honours
+// fewer byte order marks than Wine.
+constexpr ProfileMarks kMarksRead = ProfileMarks::AsWindows;
+
+ModInfo ReadInfo(const std::string& text, ProfileMarks marks)
+{
+    return ReadModInfo([&](const std::string& key, const std::string& defaultValue) {
+        return GetProfileValue(text, kInfoSection, key, defaultValue, kModInfoValueSize, marks);
+    });
+}
+
 void ReadModIni(PackageReading& package, Findings& findings)
 {
     Bytes bytes;
@@ -73,10 +84,7 @@ void ReadModIni(PackageReading& package, Findings& findings)
         return;
     package.modIniRead = true;
     package.modIniText.assign(bytes.begin(), bytes.end());
-    const std::string& text = package.modIniText;
-    package.info = ReadModInfo([&text](const std::string& key, const std::string& defaultValue) {
-        return GetProfileValue(text, kInfoSection, key, defaultValue, kModInfoValueSize);
-    });
+    package.info = ReadInfo(package.modIniText, kMarksRead);
     package.hasConfig = !package.info.settings.empty();
 }
 
@@ -84,23 +92,104 @@ void ReadModIni(PackageReading& package, Findings& findings)
 void WarnAboutKey(const PackageReading& package, const char* key, Findings& findings)
 {
     std::string entry;
-    if (!FindProfileEntry(package.modIniText, kInfoSection, key, entry))
+    if (!FindProfileEntry(package.modIniText, kInfoSection, key, entry, kMarksRead))
         return;
-    const std::string value =
-            GetProfileValue(package.modIniText, kInfoSection, key, "", kModInfoValueSize);
+    const std::string value = GetProfileValue(package.modIniText, kInfoSection, key, "",
+                                              kModInfoValueSize, kMarksRead);
     if (value.find(';') != std::string::npos)
         ReportWarning(
                 findings, package.modIniPath,
                 std::string(key) + " is " + Quoted(value) +
                         ": Windows keeps everything after \"=\", an inline comment "
                         "included; put a comment on a line of its own that begins with \";\"");
-    const std::string whole =
-            GetProfileValue(package.modIniText, kInfoSection, key, "", entry.size() + 1);
+    const std::string whole = GetProfileValue(package.modIniText, kInfoSection, key, "",
+                                              entry.size() + 1, kMarksRead);
     if (whole != value)
         ReportWarning(findings, package.modIniPath,
                       std::string(key) + " has " + std::to_string(whole.size()) +
                               " characters; setup.exe reads only its first " +
                               std::to_string(kModInfoValueSize - 1));
+}
+
+// True for text that is UTF-8 and holds a character beyond ASCII: each lead byte followed by
+// as many continuation bytes as it announces. Text of a single-byte code page almost never is.
+bool IsUtf8BeyondAscii(const std::string& text)
+{
+    bool beyondAscii = false;
+    for (std::size_t at = 0; at < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[at]);
+        const std::size_t length = lead < 0x80                   ? 1
+                                   : lead >= 0xC2 && lead < 0xE0 ? 2
+                                   : lead >= 0xE0 && lead < 0xF0 ? 3
+                                   : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                                 : 0;
+        if (length == 0 || at + length > text.size())
+            return false;
+        for (std::size_t i = 1; i < length; ++i)
+            if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80)
+                return false;
+        beyondAscii = beyondAscii || length > 1;
+        at += length;
+    }
+    return beyondAscii;
+}
+
+bool HasLetterBeyondAscii(const std::string& value)
+{
+    for (const char c : value)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    return false;
+}
+
+bool SameInfo(const ModInfo& a, const ModInfo& b)
+{
+    return a.car_folder == b.car_folder && a.target_car_name == b.target_car_name &&
+           a.author == b.author && a.settings == b.settings;
+}
+
+// What Windows reads of a file saved in a form that Wine, or the author's editor, reads more
+// kindly.
+void CheckEncoding(const PackageReading& package, Findings& findings)
+{
+    const std::string& text = package.modIniText;
+    const std::string& path = package.modIniPath;
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        if (!SameInfo(ReadInfo(text, ProfileMarks::AsWine), package.info))
+            ReportError(findings, path,
+                        "it begins with a UTF-8 byte order mark: setup.exe on Windows reads no "
+                        "[info] on its first line, since Windows' GetPrivateProfileStringA takes "
+                        "the mark for part of that line (Wine does not); save it without the "
+                        "mark");
+        else
+            ReportWarning(findings, path,
+                          "it begins with a UTF-8 byte order mark, which Windows may read as part "
+                          "of its first line, and then finds no [info]: save it without one");
+    } else if (text.compare(0, 2, "\xFE\xFF") == 0) {
+        ReportError(findings, path,
+                    "it is saved as UTF-16 big-endian: setup.exe on Windows reads no [info], "
+                    "since Windows' GetPrivateProfileStringA does not read UTF-16 big-endian "
+                    "(Wine does); save it as UTF-16 little-endian (Notepad's \"Unicode\") or in "
+                    "the Windows code page");
+    } else if (text.size() >= 2 && text[0] != '\0' && text[1] == '\0') {
+        ReportError(findings, path,
+                    "it is saved as UTF-16 without a byte order mark: setup.exe reads no [info] "
+                    "from it; save it with the mark (Notepad's \"Unicode\") or in the Windows "
+                    "code page");
+    } else if (IsUtf8BeyondAscii(text)) {
+        const std::pair<const char*, const std::string*> shown[] = {
+                {kModInfoKeys[1], &package.info.target_car_name},
+                {kModInfoKeys[2], &package.info.author}};
+        for (const auto& value : shown)
+            if (HasLetterBeyondAscii(*value.second))
+                ReportWarning(findings, path,
+                              std::string(value.first) + " \"" + FromUtf8(*value.second) +
+                                      "\" shows as \"" + FromCodePage1252(*value.second) +
+                                      "\": the file is saved as UTF-8, and setup.exe reads it in "
+                                      "the Windows code page (here 1252); save it in the Windows "
+                                      "code page (Notepad's \"ANSI\") or as UTF-16 with its mark "
+                                      "(\"Unicode\")");
+    }
 }
 
 // An unknown or empty car shows in the summary; with a configuration Install refuses it, which
@@ -132,14 +221,11 @@ void CheckModIni(const PackageReading& package, bool dryRun, Findings& findings)
 {
     for (const ModInfoFault& fault : FindModInfoFaults(Shown(package.info)))
         ReportError(findings, package.modIniPath, fault.text);
-    if (package.modIniText.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        ReportWarning(findings, package.modIniPath,
-                      "it begins with a UTF-8 byte order mark, which Windows may read as part of "
-                      "its first line, and then finds no [info]: save it without one");
+    CheckEncoding(package, findings);
     for (const char* key : kModInfoKeys)
         WarnAboutKey(package, key, findings);
     std::string entry;
-    if (!FindProfileEntry(package.modIniText, kInfoSection, kModInfoKeys[3], entry))
+    if (!FindProfileEntry(package.modIniText, kInfoSection, kModInfoKeys[3], entry, kMarksRead))
         ReportWarning(
                 findings, package.modIniPath,
                 "it has no value for settings, so setup.exe requires the configuration file " +
@@ -174,9 +260,12 @@ void CheckConfig(PackageReading& package, Findings& findings)
         return;
     }
     package.configDecoded = true;
+    // setup.exe starts and installs such a file, zeros where the stream stopped: the file holds
+    // no length that would tell it a cut one, but a configuration the author means fills the
+    // whole record.
     const std::string shortStream = ShortStreamText(CountProducedBytes(path));
     if (!shortStream.empty())
-        ReportWarning(findings, path, shortStream);
+        ReportInstallError(findings, path, shortStream);
 }
 
 std::string Size(int width, int height)
@@ -194,8 +283,10 @@ void CheckPreview(const PackageReading& package, Findings& findings)
     switch (bitmap.shows) {
     case PreviewShows::Plain:
         ReportWarning(findings, path,
-                      "no bitmap that Windows loads: " + bitmap.fault +
-                              "; setup.exe then paints a plain dark grey window");
+                      (bitmap.cut ? "a picture cut short, which setup.exe does not load, as "
+                                    "Windows may fail inside LoadImageA on it: "
+                                  : "no bitmap that Windows loads: ") +
+                              bitmap.fault + "; setup.exe then paints a plain dark grey window");
         return;
     case PreviewShows::Varies:
         ReportWarning(findings, path,

@@ -24,6 +24,17 @@ std::wstring Widened(const std::string& text, UINT codePage)
     return wide;
 }
 
+std::string InSystemCodePage(const std::wstring& wide)
+{
+    const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    if (length > 0)
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &narrow[0],
+                            length, nullptr, nullptr);
+    return narrow;
+}
+
 // A console takes UTF-16 from WriteConsoleW; a file or pipe takes the bytes as they are.
 void Print(DWORD handleId, std::FILE* stream, const std::string& text)
 {
@@ -69,19 +80,12 @@ void Print(std::FILE* stream, const std::string& text)
 
 std::string FromCodePage1252(const std::string& text)
 {
-    if (GetACP() == 1252)
-        return text;
-    const std::wstring wide = Widened(text, 1252);
-    const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(length), '\0');
-    if (length > 0)
-        WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &narrow[0],
-                            length, nullptr, nullptr);
-    return narrow;
+    return GetACP() == 1252 ? text : InSystemCodePage(Widened(text, 1252));
 }
 
 std::string FromSystemCodePage(const std::string& text) { return text; }
+
+std::string FromUtf8(const std::string& text) { return InSystemCodePage(Widened(text, CP_UTF8)); }
 
 void PrintOut(const std::string& text) { Print(STD_OUTPUT_HANDLE, stdout, text); }
 void PrintError(const std::string& text) { Print(STD_ERROR_HANDLE, stderr, text); }
@@ -99,6 +103,8 @@ std::string FromCodePage1252(const std::string& text)
 }
 
 std::string FromSystemCodePage(const std::string& text) { return FromCodePage1252(text); }
+
+std::string FromUtf8(const std::string& text) { return text; }
 
 void PrintOut(const std::string& text) { Print(stdout, text); }
 void PrintError(const std::string& text) { Print(stderr, text); }

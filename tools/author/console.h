@@ -7,6 +7,8 @@
 
 // Text of code page 1252, such as the car table's display names ("\xE9" is é).
 std::string FromCodePage1252(const std::string& text);
+// Text in UTF-8, such as the letters that an author meant in a MOD.INI saved so.
+std::string FromUtf8(const std::string& text);
 // MOD.INI's values, which setup.exe reads and shows in the system code page: on hosts taken
 // to be code page 1252, the code page of the languages whose letters the car names use.
 std::string FromSystemCodePage(const std::string& text);

@@ -133,6 +133,34 @@ bool WorkRecordThere(const GameFiles& game)
     return WorkRecordThere(FoundPaths(game), ToolGameFolder(game.carFolder));
 }
 
+// A name of the program's own files taken by what is neither a file nor a folder (a FIFO):
+// Install makes, moves or removes no file there, and stops where it first needs the name, in
+// the words of that step. The staged copies of the car's files are CheckReplacements'.
+void CheckNamesTakenByNoFile(const PackageReading& package, const GameFiles& game,
+                             Findings& findings)
+{
+    const auto taken = [](const std::string& path) {
+        return FactsOf(path).kind == FileKind::Other;
+    };
+    const std::string record = WorkRecordPathOf(game.carFolder);
+    if (taken(record)) {
+        ReportInstallError(findings, record, CannotSaveText(record));
+        return;
+    }
+    const std::string& saved = game.uninstall;
+    // A file is set aside only when there is one to set aside.
+    if (package.hasConfig && (taken(saved) || taken(StagingPathOf(saved)) ||
+                              (taken(AsidePathOf(saved)) && IsPlainFile(saved)))) {
+        ReportInstallError(findings, saved, CannotSaveText(saved));
+        return;
+    }
+    for (const char* name : kAssetFiles)
+        if (taken(AsidePathOf(game.carFolder + name)) &&
+            IsPlainFile(BackupPathOf(game.carFolder + name)))
+            ReportInstallError(findings, AsidePathOf(game.carFolder + name),
+                               CannotCopyText(ModFilePath(package, name), game.carFolder + name));
+}
+
 // Install never moves or writes the file that a link points to; a file of the player's under a
 // name that Install needs stops it before any change, and so does an uninstall backup that is
 // no whole record, for a mod that writes one.
@@ -147,6 +175,16 @@ void CheckOwnNames(const PackageReading& package, const GameFiles& game, Finding
     const std::string players = FindPlayersFile(FoundPaths(game), package.hasConfig, query);
     if (!players.empty())
         ReportInstallError(findings, players, NotOwnFileText(players));
+    CheckNamesTakenByNoFile(package, game, findings);
+}
+
+// The car's folder must take new files: Install's work record is the first that it makes
+// there, before any other change.
+void CheckCarFolderTakesFiles(const GameFiles& game, Findings& findings)
+{
+    const std::string record = WorkRecordPathOf(game.carFolder);
+    if (FactsOf(game.carFolder).kind == FileKind::Folder && !CanCreateIn(game.carFolder))
+        ReportInstallError(findings, record, CannotSaveText(record));
 }
 
 void PrintStep(const std::string& verb, const std::string& what)
@@ -288,6 +326,7 @@ void DryRunInstall(const PackageReading& package, const std::string& gameFolder,
         (writesRecord && !ReadCurrentRecord(game, place, current, findings)))
         return;
     CheckOwnNames(package, game, findings);
+    CheckCarFolderTakesFiles(game, findings);
     CheckReplacements(package, game, findings);
     if (findings.errors > before)
         return;

@@ -54,15 +54,16 @@ const Command kCommands[] = {
          RunDiff},
         {"check", "check MOD_FOLDER [GAME_FOLDER]",
          "Makes setup.exe's start-up checks of the package in their order and words, and\n"
-         "reports every fault instead of the first; warns of what shows only later (an unknown\n"
-         "car, an inline comment, a missing settings key, a configuration that yields less\n"
-         "than a record, a preview picture that does not fit the window, a summary longer\n"
-         "than its box), and shows the summary. With GAME_FOLDER it also makes Install's\n"
+         "reports every fault instead of the first, and a configuration that yields less than\n"
+         "a record, which setup.exe would install with zeros; warns of what shows only later\n"
+         "(an unknown car, an inline comment, a missing settings key, a preview picture that\n"
+         "does not fit the window, a summary longer than its box), and shows the summary. With "
+         "GAME_FOLDER it also makes Install's\n"
          "checks and lists what Install would change there, byte by byte, changing nothing.\n"
          "Exit status: 0 when setup.exe would start and Install would install the package\n"
          "(warnings, which change neither, keep 0); 1 when setup.exe would refuse to start or\n"
-         "Install would refuse, or a file could not be read; 2 for a command line that check\n"
-         "does not take.\n",
+         "Install would refuse or install a configuration cut short, or a file could not be\n"
+         "read; 2 for a command line that check does not take.\n",
          RunCheck},
         {"make-game", "make-game GAME_FOLDER [--seed N]",
          "Lays out a game folder to try a mod in without the game: GLOBAL/GLOBALMEMORYFILE.BIN\n"

@@ -25,7 +25,8 @@ struct Findings {
 // word to the author and not setup.exe's.
 void ReportError(Findings& findings, const std::string& file, const std::string& text,
                  const std::string& hint = std::string());
-// What makes Install refuse, although setup.exe starts.
+// What makes Install refuse, although setup.exe starts; or what it would install that no mod
+// means (a configuration cut short).
 void ReportInstallError(Findings& findings, const std::string& file, const std::string& text);
 // True when nothing found stops setup.exe from starting.
 bool Starts(const Findings& findings);

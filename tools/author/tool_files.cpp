@@ -21,6 +21,25 @@ namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == kSeparator; }
 
+// The first entry below the folder, at any depth, that is `id`, entering folders by FindAt.
+std::string FindBelow(const std::string& folder, const FileId& id, std::vector<FileId>& entered);
+
+// `path` when it is `id`, else the first entry below it when it is a folder not yet entered.
+// Links to folders are followed: a game's CARS or GLOBAL may be stored anywhere, and is the
+// game's all the same.
+std::string FindAt(const std::string& path, bool isFolder, const FileId& id,
+                   std::vector<FileId>& entered)
+{
+    const FileId here = FileIdOf(path);
+    if (here == id)
+        return path;
+    if (!isFolder || !here.exists ||
+        std::find(entered.begin(), entered.end(), here) != entered.end())
+        return std::string();
+    entered.push_back(here);
+    return FindBelow(path, id, entered);
+}
+
 // Writes, flushes to the disk and closes: through msvcrt only fflush sees a full disk, and
 // only _commit reaches the disk.
 bool WriteFlushAndClose(std::FILE* file, const Bytes& bytes)
@@ -94,8 +113,14 @@ FileFacts FactsOf(const std::string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
     FileFacts facts;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+        // Under Wine a FIFO gives "invalid parameter": a name taken by what is no file.
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND &&
+            error != ERROR_INVALID_NAME)
+            facts.kind = FileKind::Other;
         return facts;
+    }
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         facts.kind = FileKind::Folder;
     else if ((data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0)
@@ -146,11 +171,88 @@ bool NameTaken(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+namespace {
+
+// An open to ask who and where the file is: without access rights, and with backup semantics
+// so that folders open too.
+HANDLE OpenToAsk(const std::string& path)
+{
+    return CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The path of the file or folder as the system finally reaches it, past every link; empty when
+// it does not open.
+std::string FinalPathOf(const std::string& path)
+{
+    HANDLE file = OpenToAsk(path);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::string();
+    char reached[MAX_PATH * 2] = {};
+    const DWORD length =
+            GetFinalPathNameByHandleA(file, reached, sizeof reached, FILE_NAME_NORMALIZED);
+    CloseHandle(file);
+    return length > 0 && length < sizeof reached ? std::string(reached, length) : std::string();
+}
+
+} // namespace
+
 bool IsLinkPath(const std::string& path)
 {
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA(path.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(search);
+    // Cloud files (OneDrive's placeholders) are reparse points of other kinds, and no links.
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+        entry.dwReserved0 != IO_REPARSE_TAG_SYMLINK &&
+        entry.dwReserved0 != IO_REPARSE_TAG_MOUNT_POINT)
+        return false;
+    // setup.exe's rule: the file is reached elsewhere than in the folder as reached. Under Wine a
+    // Unix link is no reparse point, and only this tells; a link to nothing reaches nothing. A
+    // folder that is a volume's root keeps its separator in its final path.
+    const std::string reached = FinalPathOf(path);
+    const std::string folder = FinalPathOf(FolderOf(path).empty() ? "." : FolderOf(path));
+    return !reached.empty() && !folder.empty() &&
+           lstrcmpiA(reached.c_str(), (AsFolder(folder) + FileNameOf(path)).c_str()) != 0;
+}
+
+bool IsReadOnlyFile(const std::string& path)
+{
     const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+bool CanCreateIn(const std::string& folder)
+{
+    // The folder's read-only mark does not stop files being made in it; its access list does,
+    // asked of the user's own token as an open of the file would ask it.
+    const SECURITY_INFORMATION asked =
+            OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    DWORD size = 0;
+    GetFileSecurityA(folder.c_str(), asked, nullptr, 0, &size);
+    std::vector<std::uint8_t> descriptor(size);
+    HANDLE process = nullptr;
+    HANDLE token = nullptr;
+    if (size == 0 || !GetFileSecurityA(folder.c_str(), asked, descriptor.data(), size, &size) ||
+        !OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &process))
+        return true; // nothing known against it: Install finds out
+    GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                               FILE_ALL_ACCESS};
+    PRIVILEGE_SET privileges = {};
+    DWORD privilegesSize = sizeof privileges;
+    DWORD granted = 0;
+    BOOL allowed = TRUE;
+    if (DuplicateToken(process, SecurityImpersonation, &token) &&
+        !AccessCheck(descriptor.data(), token, FILE_ADD_FILE, &mapping, &privileges,
+                     &privilegesSize, &granted, &allowed))
+        allowed = TRUE;
+    if (token != nullptr)
+        CloseHandle(token);
+    CloseHandle(process);
+    return allowed != FALSE;
 }
 
 #else
@@ -231,8 +333,18 @@ bool NameTaken(const std::string& path)
 bool IsLinkPath(const std::string& path)
 {
     struct stat status;
-    return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+    return NameTaken(path) && lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
+
+bool IsReadOnlyFile(const std::string& path)
+{
+    // Wine shows a file without its owner's write permission as read-only.
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           ((status.st_mode & S_IWUSR) == 0 || access(path.c_str(), W_OK) != 0);
+}
+
+bool CanCreateIn(const std::string& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
 
 #endif
 
@@ -305,10 +417,7 @@ bool CreateFolder(const std::string& folder) { return CreateDirectoryA(folder.c_
 
 FileId FileIdOf(const std::string& path)
 {
-    // Without access rights, and with backup semantics so that folders open too.
-    HANDLE file =
-            CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE file = OpenToAsk(path);
     FileId id;
     if (file == INVALID_HANDLE_VALUE)
         return id;
@@ -323,7 +432,9 @@ FileId FileIdOf(const std::string& path)
     return id;
 }
 
-std::string FindFileBelow(const std::string& folder, const FileId& id)
+namespace {
+
+std::string FindBelow(const std::string& folder, const FileId& id, std::vector<FileId>& entered)
 {
     WIN32_FIND_DATAA entry;
     HANDLE search = FindFirstFileA((AsFolder(folder) + "*").c_str(), &entry);
@@ -332,19 +443,15 @@ std::string FindFileBelow(const std::string& folder, const FileId& id)
     std::string found;
     do {
         const std::string name = entry.cFileName;
-        const std::string path = AsFolder(folder) + name;
-        if (name == "." || name == "..")
-            continue;
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            if (FileIdOf(path) == id)
-                found = path;
-        } else if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-            found = FindFileBelow(path, id);
-        }
+        if (name != "." && name != "..")
+            found = FindAt(AsFolder(folder) + name,
+                           (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, id, entered);
     } while (found.empty() && FindNextFileA(search, &entry));
     FindClose(search);
     return found;
 }
+
+} // namespace
 
 bool LiesBelow(const std::string& path, const std::string& folder)
 {
@@ -419,7 +526,9 @@ FileId FileIdOf(const std::string& path)
     return id;
 }
 
-std::string FindFileBelow(const std::string& folder, const FileId& id)
+namespace {
+
+std::string FindBelow(const std::string& folder, const FileId& id, std::vector<FileId>& entered)
 {
     DIR* directory = opendir(folder.c_str());
     if (directory == nullptr)
@@ -432,16 +541,14 @@ std::string FindFileBelow(const std::string& folder, const FileId& id)
         const std::string name = entry->d_name;
         const std::string path = AsFolder(folder) + name;
         struct stat status;
-        if (name == "." || name == ".." || lstat(path.c_str(), &status) != 0)
-            continue;
-        if (S_ISDIR(status.st_mode))
-            found = FindFileBelow(path, id);
-        else if (FileIdOf(path) == id)
-            found = path;
+        if (name != "." && name != ".." && stat(path.c_str(), &status) == 0)
+            found = FindAt(path, S_ISDIR(status.st_mode), id, entered);
     }
     closedir(directory);
     return found;
 }
+
+} // namespace
 
 bool LiesBelow(const std::string& path, const std::string& folder)
 {
@@ -467,6 +574,25 @@ void DeleteMadeFolder(const std::string& folder) { rmdir(folder.c_str()); }
 
 #endif
 
+std::string FindFileBelow(const std::string& folder, const FileId& id)
+{
+    std::vector<FileId> entered = {FileIdOf(folder)};
+    return FindBelow(folder, id, entered);
+}
+
+namespace {
+
+// The output's folder is the game folder or one reached from it, by the path as written or
+// by any other: its real path, or a link that the game folder holds.
+bool InGameFolder(const std::string& output, const std::string& gameFolder)
+{
+    const FileId folder = FileIdOf(FolderOf(output).empty() ? "." : FolderOf(output));
+    return LiesBelow(output, gameFolder) || folder == FileIdOf(gameFolder) ||
+           (folder.exists && !FindFileBelow(gameFolder, folder).empty());
+}
+
+} // namespace
+
 bool OutputHarmsNothing(const std::string& output, const std::vector<std::string>& inputs,
                         const std::string& gameFolder)
 {
@@ -479,15 +605,18 @@ bool OutputHarmsNothing(const std::string& output, const std::vector<std::string
             return false;
         }
     }
-    if (gameFolder.empty())
-        return true;
-    const std::string gameFile = id.exists ? FindFileBelow(gameFolder, id) : std::string();
+    const std::string gameFile =
+            id.exists && !gameFolder.empty() ? FindFileBelow(gameFolder, id) : std::string();
     if (!gameFile.empty()) {
         Fail(output, "it is the same file as " + gameFile + " of the game folder" + unchanged);
         return false;
     }
-    if (LiesBelow(output, gameFolder)) {
+    if (!gameFolder.empty() && InGameFolder(output, gameFolder)) {
         Fail(output, "it lies in the game folder " + gameFolder + unchanged);
+        return false;
+    }
+    if (IsReadOnlyFile(output)) {
+        Fail(output, "it is read-only, and the tool does not replace a read-only file");
         return false;
     }
     return true;

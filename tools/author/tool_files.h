@@ -43,8 +43,17 @@ bool IsPlainFile(const std::string& path);
 // True when the regular file opens for reading.
 bool CanRead(const std::string& path);
 bool NameTaken(const std::string& path);
-// True when the path is a symbolic link (on Windows: a reparse point), which Install refuses.
+// True when the path is a link to a file or folder that is there, which Install refuses: on
+// hosts a symbolic link; on Windows, as setup.exe tells, a path whose file the system reaches
+// elsewhere than in its folder (a symbolic link or a mount point; a cloud file's reparse point
+// is none). A dangling link is no file, to Install as to the tool.
 bool IsLinkPath(const std::string& path);
+// True for a regular file that the user may not write: marked read-only on Windows, without
+// write permission on hosts.
+bool IsReadOnlyFile(const std::string& path);
+// True when the user may make files in the folder, as far as the system tells without making
+// one.
+bool CanCreateIn(const std::string& folder);
 
 // Reads a regular file of at most `largest` bytes whole: its size is checked before anything
 // is read, and no more than `largest` bytes are ever held, whatever the file.
@@ -66,15 +75,16 @@ struct FileId {
 };
 FileId FileIdOf(const std::string& path);
 bool operator==(const FileId& a, const FileId& b);
-// The first file below `folder`, at any depth, that is `id`; empty when there is none.
-// Folders that are links are not entered.
+// The first file or folder below `folder`, at any depth, that is `id`; empty when there is
+// none. Links to folders are followed, each folder entered once.
 std::string FindFileBelow(const std::string& folder, const FileId& id);
 // True when the folder of `path` is `folder` or lies below it, by identity.
 bool LiesBelow(const std::string& path, const std::string& folder);
 
 // Refuses, naming both, an output that is the same file as one of the inputs or, with a game
-// folder, one that lies in it or is the same file as one of its files. True when the output
-// may be written.
+// folder, one that lies in it (by any path: through its links, or by their targets' real
+// paths) or is the same file as one of its files; and an output that is read-only. True when
+// the output may be written.
 bool OutputHarmsNothing(const std::string& output, const std::vector<std::string>& inputs,
                         const std::string& gameFolder);
 

@@ -1,7 +1,9 @@
 #include "tools/author/window_facts.h"
 
+#include <algorithm>
 #include <cstdint>
 
+#include "common/bitmap_file.h"
 #include "common/little_endian.h"
 
 namespace {
@@ -65,7 +67,8 @@ std::vector<std::string> SummaryBoxLines(const std::string& summary)
 }
 
 // Every Windows loads a bitmap of a known header, depth and compression whose pixels are
-// there. Beyond that, what shows is what Wine was seen to do with each form.
+// there, and setup.exe loads none whose pixels are not all there. Beyond that, what shows is
+// what Wine was seen to do with each form.
 BitmapFacts InspectBitmap(const Bytes& file, std::uint64_t fileSize)
 {
     if (file.size() < 18 || file[0] != 'B' || file[1] != 'M')
@@ -74,8 +77,18 @@ BitmapFacts InspectBitmap(const Bytes& file, std::uint64_t fileSize)
     if (!KnownHeaderSize(headerSize))
         return Refused("its header has an unknown size, " + std::to_string(headerSize) + " bytes",
                        PreviewShows::Plain);
-    if (file.size() < 14 + headerSize)
-        return Refused("it ends inside its header", PreviewShows::Varies);
+    const std::uint64_t needed =
+            BitmapLengthNeeded(file.data(), std::min(file.size(), kBitmapHeadersRead));
+    if (needed > fileSize) {
+        BitmapFacts cut = Refused(fileSize < 14 + headerSize
+                                          ? std::string("it ends inside its header")
+                                          : "its pixels run past the end of the file (" +
+                                                    std::to_string(needed) + " bytes needed, " +
+                                                    std::to_string(fileSize) + " there)",
+                                  PreviewShows::Plain);
+        cut.cut = true;
+        return cut;
+    }
     const bool core = headerSize == 12;
     const std::int64_t width = core ? Le16(file, 18) : static_cast<std::int32_t>(Le32(file, 18));
     const std::int64_t height = core ? static_cast<std::int16_t>(Le16(file, 20))
@@ -101,15 +114,7 @@ BitmapFacts InspectBitmap(const Bytes& file, std::uint64_t fileSize)
         return Refused("its compression " + std::to_string(compression) + " does not go with " +
                                std::to_string(bits) + " bits per pixel",
                        PreviewShows::Black);
-    const std::uint64_t pixelsAt = Le32(file, 10);
     const std::uint64_t rows = static_cast<std::uint64_t>(height < 0 ? -height : height);
-    const std::uint64_t rowSize = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
-    const std::uint64_t needed =
-            pixelsAt + (compression == 1 || compression == 2 ? 1 : rowSize * rows);
-    if (needed > fileSize)
-        return Refused("its pixels run past the end of the file (" + std::to_string(needed) +
-                               " bytes needed, " + std::to_string(fileSize) + " there)",
-                       PreviewShows::Varies);
     if (fileSize > kLargestPreviewShown)
         return Refused("it has " + std::to_string(fileSize) +
                                " bytes, and LoadImageA maps the whole file into the memory of "

@@ -45,9 +45,9 @@ std::vector<std::string> SummaryBoxLines(const std::string& summary);
 //  - Picture: the picture, at its own size;
 //  - Black: a black window: a bitmap whose rows run from the top (a negative height), one
 //    that holds a JPEG or PNG image, or one whose header Windows refuses;
-//  - Plain: no bitmap loads, and the window is a plain dark grey;
-//  - Varies: Wine shows a file cut short in part or black; a file between the sizes below it
-//    may fail to map.
+//  - Plain: no bitmap loads, or setup.exe loads none from a file cut short (its headers promise
+//    more than the file holds), and the window is a plain dark grey;
+//  - Varies: a file between the sizes below it may fail to map.
 enum class PreviewShows { Picture, Black, Plain, Varies };
 
 // A bitmap file as the program loads it (LoadImageA from the file): what every Windows makes
@@ -58,6 +58,7 @@ struct BitmapFacts {
     PreviewShows shows = PreviewShows::Plain;
     int width = 0;
     int height = 0;
+    bool cut = false; // the file is not whole, and setup.exe does not hand it to LoadImageA
 };
 
 // The bitmap's facts come from its headers, within its first kBitmapHeadRead bytes, and the
