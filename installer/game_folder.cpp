@@ -85,6 +85,8 @@ std::string AskForGameFolder()
     return BrowseForGameFolder(modState.ownerWindow, "Locate Tarvex:Drovan main folder", 0);
 }
 
+std::string ActedOnText() { return "Game folder: " + modState.gameFolder; }
+
 GamePaths DeriveGamePaths()
 {
     const GamePaths paths = GamePathsFor(modState.gameFolder, modState.info.car_folder, '\\');

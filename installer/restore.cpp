@@ -86,7 +86,7 @@ bool RestoreOriginal()
         return false;
     if (!RestoreAssetFiles(paths))
         return false;
-    Tell("Mod uninstalled successfully.");
+    Tell("Mod uninstalled successfully.\r\n" + ActedOnText());
     return true;
 }
 

@@ -189,7 +189,8 @@ TEST(SetupWindow, InstallThroughTheFolderDialogThenRestoreWithoutIt)
     ASSERT_TRUE(
             ChooseFolder(setup.process, dialog, fixture.game.substr(0, fixture.game.size() - 1)));
     EXPECT_EQ(setup.AnswerNextDialog(),
-              InformationBox("Mod installed successfully.", "", setup.mainWindow));
+              InformationBox("Mod installed successfully.\r\nGame folder: " + fixture.game, "",
+                             setup.mainWindow));
 
     // The mod's files and record are in the game; the originals are kept beside them, the
     // record with the mod's extra switch 0.
@@ -206,7 +207,8 @@ TEST(SetupWindow, InstallThroughTheFolderDialogThenRestoreWithoutIt)
     // The folder is known now: Restore original asks for nothing.
     ClickButton(setup.Control(ID_RESTORE));
     EXPECT_EQ(setup.AnswerNextDialog(),
-              InformationBox("Mod uninstalled successfully.", "", setup.mainWindow));
+              InformationBox("Mod uninstalled successfully.\r\nGame folder: " + fixture.game, "",
+                             setup.mainWindow));
     ExpectTheCarsOwnFiles(fixture);
     EXPECT_EQ(setup.CloseAndWait(), 0);
 }

@@ -52,8 +52,7 @@ TEST_F(InstallTest, InstallsTheAssetsAndTheRecordAfterBackingThemUp)
 {
     ChooseGameFolder();
     EXPECT_TRUE(InstallMod());
-    EXPECT_EQ(driver.Seen(),
-              (std::vector<SeenDialog>{FolderDialog(), Box("Mod installed successfully.")}));
+    EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{FolderDialog(), Box(InstalledText())}));
     EXPECT_EQ(modState.gameFolder, game.folder);
     EXPECT_EQ(modState.globalMemoryFilePath, Path(kGlobalMemory));
     EXPECT_EQ(modState.carFolderPath, game.carFolder);
@@ -86,8 +85,7 @@ TEST_F(InstallTest, AModWithoutConfigurationLeavesTheGlobalMemoryFileAlone)
     ChooseGameFolder();
 
     EXPECT_TRUE(InstallMod());
-    EXPECT_EQ(driver.Seen(),
-              (std::vector<SeenDialog>{FolderDialog(), Box("Mod installed successfully.")}));
+    EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{FolderDialog(), Box(InstalledText())}));
     EXPECT_EQ(GameFiles(), Installed(original));
     EXPECT_EQ(GameFiles().count(kUninstallBackup), 0u);
 }
@@ -161,8 +159,7 @@ TEST_F(InstallTest, TheSavedRecordIsKeptOnlyOverAnInstallNotRestored)
         ChooseGameFolder();
 
         EXPECT_TRUE(InstallMod());
-        EXPECT_EQ(driver.Seen(),
-                  (std::vector<SeenDialog>{FolderDialog(), Box("Mod installed successfully.")}));
+        EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{FolderDialog(), Box(InstalledText())}));
         // Existing asset backups are never replaced either.
         FolderFiles expected = Installed(before);
         if (keep.geometryBackup)
@@ -316,7 +313,7 @@ TEST_F(LongPathTest, AnInstallInALongFolderThatFitsIsUndoneByRestore)
     EXPECT_EQ(GameFiles(), Installed(original));
     driver.Clear();
     EXPECT_TRUE(RestoreOriginal());
-    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"Mod uninstalled successfully."});
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{UninstalledText()});
     FolderFiles restored = GameFiles();
     restored.erase(kUninstallBackup);
     EXPECT_EQ(restored, original);

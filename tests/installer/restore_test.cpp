@@ -37,7 +37,7 @@ TEST_F(RestoreTest, RightAfterAnInstallItUsesTheKnownFolderAndPutsEverythingBack
 {
     Install();
     EXPECT_TRUE(RestoreOriginal());
-    EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{Box("Mod uninstalled successfully.")}));
+    EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{Box(UninstalledText())}));
     EXPECT_EQ(GameFiles(), Restored());
 }
 
@@ -91,7 +91,7 @@ TEST_F(RestoreTest, AShortSavedRecordIsNotWrittenButTheAssetsComeBack)
     EXPECT_TRUE(RestoreOriginal());
     EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{Box("Failed to load data from file: " +
                                                           Path(kUninstallBackup)),
-                                                      Box("Mod uninstalled successfully.")}));
+                                                      Box(UninstalledText())}));
     FolderFiles expected = original;
     expected[kGlobalMemory] = installedGlobal;
     expected[kUninstallBackup] = shortRecord;
@@ -124,7 +124,7 @@ TEST_F(RestoreTest, AModWithoutConfigurationMovesOnlyTheAssetsBack)
     Install();
 
     EXPECT_TRUE(RestoreOriginal());
-    EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{Box("Mod uninstalled successfully.")}));
+    EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{Box(UninstalledText())}));
     EXPECT_EQ(GameFiles(), original);
 }
 
@@ -165,7 +165,7 @@ TEST_F(RestoreTest, InstallInstallRestoreGivesTheOriginalGameFileBack)
               WithRecord(original[kGlobalMemory], Position(), modState.carConfig, true));
 
     EXPECT_TRUE(RestoreOriginal());
-    EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{Box("Mod uninstalled successfully.")}));
+    EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{Box(UninstalledText())}));
     EXPECT_EQ(GameFiles().at(kGlobalMemory), original[kGlobalMemory]);
     EXPECT_EQ(GameFiles(), Restored());
 }

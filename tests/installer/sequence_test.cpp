@@ -107,8 +107,7 @@ TEST_F(SequenceTest, AnyInstallsThenOneRestoreWithAnyOfThemGiveTheOriginalCar)
             UseMod(restorer);
 
             EXPECT_TRUE(RestoreOriginal());
-            EXPECT_EQ(driver.MessageTexts(),
-                      std::vector<std::string>{"Mod uninstalled successfully."});
+            EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{UninstalledText()});
             ExpectOriginalCar();
         }
     }
@@ -157,7 +156,7 @@ TEST_F(SequenceTest, ARestoreCutShortIsFinishedByTheNextOne)
     driver.Clear();
 
     EXPECT_TRUE(RestoreOriginal());
-    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"Mod uninstalled successfully."});
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{UninstalledText()});
     ExpectOriginalCar();
 }
 
