@@ -1,7 +1,9 @@
 #include "package/file_helpers.h"
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "package/folder_dialog.h"
@@ -290,6 +292,38 @@ TEST_F(FileHelpers, BrowseForGameFolderGivesTheChosenFolderWithABackslash)
         EXPECT_TRUE(dialog.isFolderDialog);
         EXPECT_EQ(dialog.owner, owner.window);
     }
+}
+
+TEST_F(FileHelpers, BrowseForGameFolderTakesATypedPathAndStartsAtTheLastChoice)
+{
+    const std::string racing = folder + "Racing";
+    const std::string typed = folder + "Typed Game";
+    MakeFolder(racing);
+    MakeFolder(typed);
+    const OwnerWindow owner;
+    DialogDriver dialogs;
+    const UINT flags = BIF_NEWDIALOGSTYLE | BIF_EDITBOX | BIF_NONEWFOLDERBUTTON;
+    dialogs.ChooseFolder(racing);
+    dialogs.KeepFolder();
+    dialogs.TypeFolder(typed);
+    dialogs.KeepFolder();
+    // Text that names no folder leaves the selection as it stands.
+    dialogs.TypeFolder(folder + "none");
+    // Written with slashes and a separator at its end, it is the same folder.
+    std::string slashed = racing + "/";
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    dialogs.TypeFolder(slashed);
+
+    const char title[] = "Locate Tarvex:Drovan main folder";
+    EXPECT_EQ(BrowseForGameFolder(owner.window, title, flags), racing + "\\");
+    EXPECT_EQ(BrowseForGameFolder(owner.window, title, flags), racing + "\\");
+    EXPECT_EQ(BrowseForGameFolder(owner.window, title, flags), typed + "\\");
+    EXPECT_EQ(BrowseForGameFolder(owner.window, title, flags), typed + "\\");
+    EXPECT_EQ(BrowseForGameFolder(owner.window, title, flags), typed + "\\");
+    EXPECT_EQ(BrowseForGameFolder(owner.window, title, flags), racing + "\\");
+    ASSERT_EQ(dialogs.Seen().size(), 6u);
+    for (const SeenDialog& dialog : dialogs.Seen())
+        EXPECT_TRUE(dialog.isFolderDialog);
 }
 
 TEST_F(FileHelpers, BrowseForGameFolderRefusesANameOutsideTheCodePage)
