@@ -155,11 +155,6 @@ bool SaveRecordFile(const std::string& path, const std::uint8_t* data)
     return saved;
 }
 
-bool CopyFileTo(const std::string& source, const std::string& target, bool overwrite)
-{
-    return CopyFileA(source.c_str(), target.c_str(), overwrite ? FALSE : TRUE) != FALSE;
-}
-
 bool MoveFileTo(const std::string& source, const std::string& target, bool replace)
 {
     return MoveFileExA(source.c_str(), target.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0) !=

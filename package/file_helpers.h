@@ -41,6 +41,8 @@ std::int64_t RecordedFileLength(const std::string& path);
 // attribute of an earlier file there; the renamed file is flushed again through that open, so
 // that the new name is on the disk too.
 bool SaveRecordFile(const std::string& path, const std::uint8_t* data);
+// Copies the bytes in steps, telling copyProgress (file_copy.h) after each; `overwrite` lets the
+// copy take the place of an existing file. The copy has no attributes of its own.
 bool CopyFileTo(const std::string& source, const std::string& target, bool overwrite);
 // Renames a file; `replace` lets it take the place of an existing one.
 bool MoveFileTo(const std::string& source, const std::string& target, bool replace);
