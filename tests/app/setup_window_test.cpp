@@ -244,7 +244,15 @@ TEST(SetupWindow, TheStatusLineShowsTheCarsStateInTheFolderOfTheLastCommand)
     HWND dialog = WaitForDialog(setup.process);
     ASSERT_NE(dialog, nullptr) << "no folder dialog";
     ASSERT_TRUE(PasteFolder(dialog, game.substr(0, game.size() - 1)));
-    EXPECT_EQ(setup.AnswerNextDialog(), InformationBox(installed, "", setup.mainWindow));
+    // A click handled in the loop of the command's box starts nothing: the click comes before
+    // the box's OK in the queue, and the next dialog after the box is About's.
+    HWND box = WaitForDialog(setup.process);
+    ASSERT_NE(box, nullptr) << "no success box";
+    ClickButton(setup.Control(ID_INSTALL));
+    EXPECT_EQ(DescribeDialog(box), InformationBox(installed, "", setup.mainWindow));
+    ASSERT_TRUE(AnswerDialog(box, IDOK));
+    ClickButton(setup.Control(ID_ABOUT));
+    EXPECT_EQ(setup.AnswerNextDialog(), InformationBox(kAboutText, "About", setup.mainWindow));
     EXPECT_EQ(WaitForStatus(setup, "This mod installed in " + game),
               "This mod installed in " + game);
 
