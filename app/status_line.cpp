@@ -17,7 +17,7 @@ HWND StatusLine(HWND window)
     HWND line = GetDlgItem(window, ID_STATUS);
     if (line != nullptr)
         return line;
-    line = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP,
+    line = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_NOPREFIX | SS_PATHELLIPSIS,
                            kStatusPlace.x, kStatusPlace.y, kStatusPlace.width, kStatusPlace.height,
                            window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_STATUS)),
                            nullptr, nullptr);
@@ -48,6 +48,14 @@ void HandleWaitingMessages()
 }
 
 std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
+
+// The folder without its final "\" (but a drive's root), so that a path cut short to fit the
+// line still ends with the folder's own name.
+std::string ShownFolder(const std::string& folder)
+{
+    return folder.size() > 3 && folder.back() == '\\' ? folder.substr(0, folder.size() - 1)
+                                                      : folder;
+}
 
 std::string CarStateText(CarState state, const std::string& folder)
 {
@@ -88,6 +96,6 @@ void ShowCarState(HWND window)
     if (stateFolder.empty())
         return;
     const GamePaths paths = GamePathsFor(stateFolder, modState.info.car_folder, '\\');
-    SetStatus(window,
-              CarStateText(CarStateOf(paths, GetModFolder(), WindowsGameFolder()), stateFolder));
+    SetStatus(window, CarStateText(CarStateOf(paths, GetModFolder(), WindowsGameFolder()),
+                                   ShownFolder(stateFolder)));
 }

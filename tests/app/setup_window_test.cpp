@@ -236,6 +236,8 @@ TEST(SetupWindow, TheStatusLineShowsTheCarsStateInTheFolderOfTheLastCommand)
     ASSERT_RUNNING(setup);
     ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
     const std::string& game = fixture.game;
+    // The status line shows the folder without its final "\".
+    const std::string shown = game.substr(0, game.size() - 1);
     const std::string installed = "Mod installed successfully.\r\nGame folder: " + game;
     EXPECT_EQ(setup.Control(ID_STATUS), nullptr) << "a status line before any command";
 
@@ -243,7 +245,7 @@ TEST(SetupWindow, TheStatusLineShowsTheCarsStateInTheFolderOfTheLastCommand)
     ClickButton(setup.Control(ID_INSTALL));
     HWND dialog = WaitForDialog(setup.process);
     ASSERT_NE(dialog, nullptr) << "no folder dialog";
-    ASSERT_TRUE(PasteFolder(dialog, game.substr(0, game.size() - 1)));
+    ASSERT_TRUE(PasteFolder(dialog, shown));
     // A click handled in the loop of the command's box starts nothing: the click comes before
     // the box's OK in the queue, and the next dialog after the box is About's.
     HWND box = WaitForDialog(setup.process);
@@ -253,8 +255,8 @@ TEST(SetupWindow, TheStatusLineShowsTheCarsStateInTheFolderOfTheLastCommand)
     ASSERT_TRUE(AnswerDialog(box, IDOK));
     ClickButton(setup.Control(ID_ABOUT));
     EXPECT_EQ(setup.AnswerNextDialog(), InformationBox(kAboutText, "About", setup.mainWindow));
-    EXPECT_EQ(WaitForStatus(setup, "This mod installed in " + game),
-              "This mod installed in " + game);
+    EXPECT_EQ(WaitForStatus(setup, "This mod installed in " + shown),
+              "This mod installed in " + shown);
 
     // The package is another mod now: the car holds a mod that is not the package's. A
     // cancelled dialog keeps the folder of the state line.
@@ -263,8 +265,8 @@ TEST(SetupWindow, TheStatusLineShowsTheCarsStateInTheFolderOfTheLastCommand)
     EXPECT_TRUE(setup.AnswerNextDialog(IDCANCEL).isFolderDialog);
     EXPECT_EQ(setup.AnswerNextDialog(),
               InformationBox("Installation canceled.", "", setup.mainWindow));
-    EXPECT_EQ(WaitForStatus(setup, "Another mod installed in " + game),
-              "Another mod installed in " + game);
+    EXPECT_EQ(WaitForStatus(setup, "Another mod installed in " + shown),
+              "Another mod installed in " + shown);
 
     // Install over it: the dialog starts at the folder chosen last, and OK takes it.
     ClickButton(setup.Control(ID_INSTALL));
@@ -273,14 +275,14 @@ TEST(SetupWindow, TheStatusLineShowsTheCarsStateInTheFolderOfTheLastCommand)
     ASSERT_TRUE(AnswerDialog(dialog, IDOK));
     EXPECT_EQ(setup.AnswerNextDialog(), InformationBox(installed, "", setup.mainWindow));
     EXPECT_EQ(ReadFileBytes(fixture.carFolder + "GEOMETRY.BIN"), fixture.modGeometry);
-    EXPECT_EQ(WaitForStatus(setup, "This mod installed in " + game),
-              "This mod installed in " + game);
+    EXPECT_EQ(WaitForStatus(setup, "This mod installed in " + shown),
+              "This mod installed in " + shown);
 
     ClickButton(setup.Control(ID_RESTORE));
     EXPECT_EQ(setup.AnswerNextDialog(),
               InformationBox("Mod uninstalled successfully.\r\nGame folder: " + game, "",
                              setup.mainWindow));
-    EXPECT_EQ(WaitForStatus(setup, "Original car in " + game), "Original car in " + game);
+    EXPECT_EQ(WaitForStatus(setup, "Original car in " + shown), "Original car in " + shown);
     ExpectTheCarsOwnFiles(fixture);
 
     // The summary's two lines stay as start-up wrote them.
