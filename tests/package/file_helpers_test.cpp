@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "package/file_copy.h"
 #include "package/folder_dialog.h"
 #include "package/mod_state.h"
 #include "tests/support/dialog_driver.h"
@@ -270,6 +271,39 @@ TEST_F(FileHelpers, CopyFileToReplacesOnlyWhenTold)
     EXPECT_EQ(ReadFileBytes(folder + "fresh"), source);
     EXPECT_FALSE(CopyFileTo(folder + "none", folder + "other", true));
     EXPECT_FALSE(FileExists(folder + "other"));
+}
+
+struct CopyStep {
+    std::string source;
+    std::int64_t copied, length;
+    bool operator==(const CopyStep& other) const
+    {
+        return source == other.source && copied == other.copied && length == other.length;
+    }
+};
+std::vector<CopyStep> copySteps;
+
+TEST_F(FileHelpers, CopyFileToTellsTheHookAfterEachMebibyte)
+{
+    constexpr std::int64_t kMiB = 1024 * 1024;
+    const Bytes source = PatternBytes(static_cast<std::size_t>(2 * kMiB + 5), 3);
+    WriteFileBytes(folder + "large", source);
+    WriteFileBytes(folder + "empty", {});
+    copySteps.clear();
+    copyProgress = [](const std::string& path, std::int64_t copied, std::int64_t length) {
+        copySteps.push_back({path, copied, length});
+    };
+
+    EXPECT_TRUE(CopyFileTo(folder + "large", folder + "large copy", false));
+    EXPECT_TRUE(CopyFileTo(folder + "empty", folder + "empty copy", false));
+    copyProgress = nullptr;
+    EXPECT_EQ(ReadFileBytes(folder + "large copy"), source);
+    EXPECT_TRUE(FileExists(folder + "empty copy"));
+    const std::int64_t length = 2 * kMiB + 5;
+    const std::vector<CopyStep> expected = {{folder + "large", kMiB, length},
+                                            {folder + "large", 2 * kMiB, length},
+                                            {folder + "large", length, length}};
+    EXPECT_TRUE(copySteps == expected) << copySteps.size() << " steps";
 }
 
 TEST_F(FileHelpers, BrowseForGameFolderGivesTheChosenFolderWithABackslash)
