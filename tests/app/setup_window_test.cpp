@@ -364,10 +364,14 @@ TEST(SetupWindow, DuringALongCopyTheWindowAnswersShowsProgressAndTakesNoSecondCo
     EXPECT_GT(later, first) << "the progress did not advance";
     EXPECT_LE(later, kGeometryMiB);
 
-    // The click started nothing, and the close waited for the command's end.
-    EXPECT_EQ(setup.AnswerNextDialog(),
+    // The click started nothing, and the close waited for the command's end. The copy's flush
+    // to the disk comes before the box, and may take long on a busy disk.
+    HWND box = WaitForDialog(setup.process, kStartTimeout);
+    ASSERT_NE(box, nullptr) << "no box after the copy";
+    EXPECT_EQ(DescribeDialog(box),
               InformationBox("Mod installed successfully.\r\nGame folder: " + fixture.game, "",
                              setup.mainWindow));
+    ASSERT_TRUE(AnswerDialog(box, IDOK));
     DWORD exitCode = 1;
     EXPECT_TRUE(setup.process.WaitForExit(kExitTimeout, exitCode)) << "the close was lost";
     EXPECT_EQ(exitCode, 0u);
