@@ -127,7 +127,6 @@ std::string BrowseForGameFolder(HWND owner, const std::string& title, UINT flags
         lstrcpynW(name, typedChoice.c_str(), MAX_PATH);
     else if (!hasPath)
         return std::string();
-    lastChosen = name;
     std::string folder;
     if (!NarrowExactly(name, folder)) {
         ShowWideMessage(owner,
@@ -135,5 +134,6 @@ std::string BrowseForGameFolder(HWND owner, const std::string& title, UINT flags
                                 L"\r\nIts name holds characters that this program cannot use.");
         return std::string();
     }
+    lastChosen = name;
     return folder + "\\";
 }
