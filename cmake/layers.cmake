@@ -1,10 +1,16 @@
 # What each file may include, and the test that holds the tree to it.
 #
-# The program's layers, lowest first, each named by the libraries that build it. A file of a
-# layer may include files of its own layer and of the layers below it, never of one above. A
-# file belongs to the layer of the library whose sources list it, headers included.
+# The program's libraries by rank, lowest first, each rank named for its layer: the portable
+# core takes four ranks, each layer above it one. A file may include files of its own library
+# and of the libraries of lower ranks, never one beside it (another library of its rank) or
+# above. A file belongs to the library whose sources list it, headers included. The core's
+# file readers (configuration file, global memory file, MOD.INI) stand side by side over the
+# car table; Install's rules use the record locator.
 set(SETUP_LAYERS
-    "core:common,car_catalogue,config_format,game_record,mod_ini,install_rules"
+    "core:common"
+    "core:car_catalogue"
+    "core:config_format,game_record,mod_ini"
+    "core:install_rules"
     "base:setup_base"
     "readers:setup_readers"
     "commands:setup_commands"
@@ -18,9 +24,9 @@ set(SETUP_WINDOWS_LAYERS base readers commands window)
 
 # The code around the program, each folder under one rule, which covers every file in it:
 #   folder : the highest layer it may include : the folders it may include : windows or -
-# A highest layer of "linked" is the highest layer that the file's program or library links
-# or compiles: a test of a layer may include that layer and those below, and the tests' own
-# support. The benchmarks' programs, bounds and driver alike, may include only the core of
+# A layer stands for its highest rank. A highest layer of "linked" is the highest rank that
+# the file's program or library links or compiles: a test may include the libraries of that
+# rank and those below, and the tests' own support. The benchmarks' programs, bounds and driver alike, may include only the core of
 # the program: a bound does its work with plain calls, never with the program's commands.
 set(SETUP_FOLDER_RULES
     "tools:core:tools:windows"
@@ -40,19 +46,25 @@ set(SETUP_C_STANDARD_HEADERS
 # that it sees every header that the compiler opens, however the include spells it.
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 
-# The libraries of one layer, for the targets that stand for it (core).
+# The check and these rules stand together; the tree they check is the project's.
+set(SETUP_LAYER_RULES ${CMAKE_CURRENT_LIST_DIR})
+
+# The libraries of one layer, all its ranks, for the targets that stand for it (core).
 function(setup_layer_libraries layer out)
+  set(libraries "")
   foreach(entry IN LISTS SETUP_LAYERS)
     if(entry MATCHES "^${layer}:(.*)$")
-      string(REPLACE "," ";" libraries "${CMAKE_MATCH_1}")
-      set(${out} ${libraries} PARENT_SCOPE)
-      return()
+      string(REPLACE "," ";" rank_libraries "${CMAKE_MATCH_1}")
+      list(APPEND libraries ${rank_libraries})
     endif()
   endforeach()
-  message(FATAL_ERROR "cmake/layers.cmake names no layer ${layer}")
+  if(NOT libraries)
+    message(FATAL_ERROR "cmake/layers.cmake names no layer ${layer}")
+  endif()
+  set(${out} ${libraries} PARENT_SCOPE)
 endfunction()
 
-# The rank of the highest layer among the libraries that a target links, directly or through
+# The highest rank among the libraries that a target links, directly or through
 # others; -1 when it links none.
 function(setup_linked_rank target out)
   set(rank -1)
@@ -95,8 +107,9 @@ function(setup_targets_below dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
-# Written once every folder has added its targets: the files of each layer, the highest
-# layer that each target links, and the folder of the compiler's Windows headers.
+# Written once every folder has added its targets: the files of each library with its rank
+# and layer, the highest rank that each target links, and the folder of the compiler's Windows
+# headers.
 function(setup_write_layer_listing)
   set(lines "")
   set(rank 0)
@@ -110,7 +123,7 @@ function(setup_write_layer_listing)
         set(_setup_rank_of_${target} ${rank})
         get_target_property(folder ${target} SOURCE_DIR)
         string(APPEND lines
-               "layer|${rank}|${name}|${folder}|$<JOIN:$<TARGET_PROPERTY:${target},SOURCES>,|>\n")
+               "layer|${rank}|${name}|${target}|${folder}|$<JOIN:$<TARGET_PROPERTY:${target},SOURCES>,|>\n")
       endif()
     endforeach()
     math(EXPR rank "${rank} + 1")
@@ -140,6 +153,6 @@ function(add_layer_check)
                    -DCOMMANDS=${CMAKE_BINARY_DIR}/compile_commands.json
                    -DTOP=${PROJECT_SOURCE_DIR} -DBUILD=${CMAKE_BINARY_DIR}
                    -DWORK=${CMAKE_BINARY_DIR}/layer-check
-                   -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake)
+                   -P ${SETUP_LAYER_RULES}/check_layers.cmake)
   set_tests_properties(Layers.NoIncludeRunsUpALayer PROPERTIES TIMEOUT 300 LABELS layers)
 endfunction()

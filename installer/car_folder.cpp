@@ -4,7 +4,8 @@
 
 namespace {
 
-void ClearLeftoversOf(const std::string& path)
+// True when there was something to put right.
+bool ClearLeftoversOf(const std::string& path)
 {
     const LeftoverSteps steps = LeftoverStepsOf(path, WindowsGameFolder());
     if (steps.removeStaged)
@@ -13,6 +14,7 @@ void ClearLeftoversOf(const std::string& path)
         RemoveFile(AsidePathOf(path));
     else if (steps.aside == AsideStep::PutBack)
         MoveFileTo(AsidePathOf(path), path, false);
+    return steps.removeStaged || steps.aside != AsideStep::None;
 }
 
 bool ReadStart(const std::string& path, std::size_t capacity, std::string& bytes)
@@ -65,7 +67,14 @@ void ClearLeftovers(const GamePaths& paths)
 
 void ClearOwnLeftovers(const GamePaths& paths)
 {
+    bool cleared = false;
     for (const std::string& path : PathsWithLeftovers(paths))
-        ClearLeftoversOf(path);
+        cleared = ClearLeftoversOf(path) || cleared;
+    // The work record goes only once the files it speaks for are gone from the disk, and is
+    // gone from it before the command says how it went: a record left behind would make
+    // leftovers of the player's files.
+    if (cleared)
+        FlushFolder(paths.carFolder);
     RemoveFile(WorkRecordPathOf(paths.carFolder));
+    FlushFolder(paths.carFolder);
 }

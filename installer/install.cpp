@@ -31,8 +31,10 @@ struct InstallPlan {
     CarConfigRecord currentRecord = {}; // all three blocks, as the game holds them now
     bool saveBackup = false;
     CarConfigRecord backup = {};
-    CarConfigRecord record = {}; // what the install writes into the game
-    std::size_t blocks = 0;      // of `record`; 0: the game's record stays as it is
+    CarConfigRecord record = {};  // what the install writes into the game
+    std::size_t blocks = 0;       // of `record`; 0: the game's record stays as it is
+    bool savedRecordKept = false; // the uninstall backup belongs to this install once it is whole
+    InstallRecordRead recorded = InstallRecordRead::None; // the install record as it stands
 };
 
 std::string ModFilePath(const char* name) { return modState.modFolder + name; }
@@ -49,7 +51,9 @@ bool PlanRecord(const GamePaths& paths, GameFile& gameFile, InstallPlan& plan)
 {
     CarConfigRecord saved = {};
     const bool pending =
-            InstallPending(paths, WindowsGameFolder()) && LoadUninstallBackup(paths, saved);
+            SavedRecordPending(paths, WindowsGameFolder()) && LoadUninstallBackup(paths, saved);
+    plan.recorded = ReadInstallRecord(paths, WindowsGameFolder());
+    plan.savedRecordKept = pending;
     if (!modState.hasConfig) {
         if (!pending)
             return true;
@@ -61,9 +65,11 @@ bool PlanRecord(const GamePaths& paths, GameFile& gameFile, InstallPlan& plan)
         Tell(CannotReadRecordText(paths.globalMemoryFile));
         return false;
     }
-    if (modState.hasConfig)
+    if (modState.hasConfig) {
         plan.saveBackup = BackupRecordFor(plan.currentRecord, GetExtraSwitch(modState.carConfig),
                                           pending ? &saved : nullptr, plan.backup);
+        plan.savedRecordKept = true;
+    }
     const CarConfigRecord* original = !pending ? nullptr : plan.saveBackup ? &plan.backup : &saved;
     plan.blocks = RecordToInstall(modState.hasConfig ? &modState.carConfig : nullptr, original,
                                   plan.record);
@@ -101,14 +107,24 @@ bool StageModFiles(const GamePaths& paths, StagedCopies& copies)
     return true;
 }
 
+std::string FolderOf(const std::string& path)
+{
+    return path.substr(0, path.find_last_of('\\') + 1);
+}
+
 // Moves what stands at `target` to `aside`, then `staged`, held open, into its place.
 bool PlaceFile(const std::string& staged, HeldFile& held, const std::string& target,
                const std::string& aside, InstallChanges& changes)
 {
     if (IsFile(target)) {
+        // The car file under its new name on the disk before its old name is taken: else a
+        // cut could leave the old name on the disk given to the staged copy, and the file
+        // without any name.
         if (!MoveFileTo(target, aside, false))
             return false;
         changes.files.push_back({target, aside});
+        if (!FlushFolder(FolderOf(target)))
+            return false;
     } else {
         changes.files.push_back({target, std::string()});
     }
@@ -135,18 +151,36 @@ std::string ReplaceAssetFile(const GamePaths& paths, const char* name, bool writ
     return std::string();
 }
 
-bool SaveUninstallBackup(const GamePaths& paths, const CarConfigRecord& backup,
-                         InstallChanges& changes)
+// Writes one of the program's own files whole in the car's folder, setting aside the one that
+// stands under its name until the install is whole.
+bool ReplaceOwnFile(const GamePaths& paths, const std::string& path, const std::uint8_t* bytes,
+                    std::size_t size, InstallChanges& changes)
 {
-    const std::string& path = paths.uninstallBackup;
     if (IsFile(path)) {
+        // As for a car file: set aside on the disk before its name is taken.
         if (!MoveFileTo(path, AsidePathOf(path), false))
             return false;
         changes.files.push_back({path, AsidePathOf(path)});
+        if (!FlushFolder(paths.carFolder))
+            return false;
     } else {
         changes.files.push_back({path, std::string()});
     }
-    return SaveRecordFile(path, RecordBytes(backup));
+    // Under its name on the disk before any car file takes the name of a backup.
+    return SaveOwnFile(path, bytes, size) && FlushFolder(paths.carFolder);
+}
+
+// The install record on the disk before the first backup that it names, unless it already says
+// what this install would write.
+bool SaveInstallRecord(const GamePaths& paths, const InstallPlan& plan, InstallChanges& changes)
+{
+    const InstallRecordRead wanted = plan.savedRecordKept ? InstallRecordRead::WithSavedRecord
+                                                          : InstallRecordRead::WithoutSavedRecord;
+    if (plan.recorded == wanted)
+        return true;
+    const std::string text = InstallRecordText(plan.savedRecordKept);
+    return ReplaceOwnFile(paths, InstallRecordPathOf(paths.carFolder),
+                          reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), changes);
 }
 
 // The changing steps, each recorded as it is made. The failing step's message, or empty.
@@ -155,14 +189,21 @@ std::string ApplyInstall(const GamePaths& paths, CheckedTargets& checked, const 
 {
     // The saved record first: a backup of the car's files is then always beside the record
     // that belongs to the same install.
-    if (plan.saveBackup && !SaveUninstallBackup(paths, plan.backup, changes))
+    if (plan.saveBackup && !ReplaceOwnFile(paths, paths.uninstallBackup, RecordBytes(plan.backup),
+                                           kCarConfigRecordSize, changes))
         return "Failed to save data to file: " + paths.uninstallBackup;
+    if (!SaveInstallRecord(paths, plan, changes))
+        return "Failed to save data to file: " + InstallRecordPathOf(paths.carFolder);
     for (std::size_t i = 0; i < std::size(kAssetFiles); ++i) {
         const std::string failure = ReplaceAssetFile(
                 paths, kAssetFiles[i], checked.carFileWritable[i], staged[i], changes);
         if (!failure.empty())
             return failure;
     }
+    // The car's files under their new names on the disk, before the record that relies on
+    // them is written or the box says that they are in place.
+    if (!FlushFolder(paths.carFolder))
+        return CannotCopy(paths, kAssetFiles[std::size(kAssetFiles) - 1]);
     if (plan.blocks == 0)
         return std::string();
     changes.recordWritten = true;

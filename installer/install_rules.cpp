@@ -43,6 +43,29 @@ bool IsWorkRecord(const std::string& bytes)
     return true;
 }
 
+std::string InstallRecordPathOf(const std::string& carFolder)
+{
+    return carFolder + "CARSETUP_INSTALLED";
+}
+
+std::string InstallRecordText(bool savedRecord)
+{
+    return std::string("setup.exe installed a mod over this car: GEOMETRY.BIN.BAK and "
+                       "TEXTURES.BIN.BAK are its backups of the car's files") +
+           (savedRecord ? ", CARSETUP_UNINSTALL its backup of the car's record.\r\n" : ".\r\n");
+}
+
+InstallRecordRead InstallRecordOf(const std::string& bytes)
+{
+    // The record takes its name only once it is on the disk whole, so anything else under its
+    // name is not the program's.
+    if (bytes == InstallRecordText(true))
+        return InstallRecordRead::WithSavedRecord;
+    if (bytes == InstallRecordText(false))
+        return InstallRecordRead::WithoutSavedRecord;
+    return InstallRecordRead::NotOwn;
+}
+
 GamePaths GamePathsFor(const std::string& gameFolder, const std::string& car, char separator)
 {
     GamePaths paths;
@@ -63,6 +86,7 @@ std::vector<std::string> PathsInUse(const GamePaths& game)
         paths.push_back(BackupPathOf(game.carFolder + name));
     }
     addWithNeighbours(game.uninstallBackup);
+    addWithNeighbours(InstallRecordPathOf(game.carFolder));
     paths.push_back(WorkRecordPathOf(game.carFolder));
     return paths;
 }
@@ -73,8 +97,8 @@ std::vector<std::string> OwnFilePathsOf(const GamePaths& game)
     for (const char* name : kAssetFiles)
         paths.insert(paths.end(),
                      {StagingPathOf(game.carFolder + name), AsidePathOf(game.carFolder + name)});
-    paths.insert(paths.end(),
-                 {StagingPathOf(game.uninstallBackup), AsidePathOf(game.uninstallBackup)});
+    for (const std::string& file : {game.uninstallBackup, InstallRecordPathOf(game.carFolder)})
+        paths.insert(paths.end(), {StagingPathOf(file), AsidePathOf(file)});
     return paths;
 }
 
@@ -92,6 +116,26 @@ bool InstallPending(const GamePaths& paths, const GameFolderQuery& query)
         if (query.isFile(BackupPathOf(paths.carFolder + name)))
             return true;
     return false;
+}
+
+InstallRecordRead ReadInstallRecord(const GamePaths& paths, const GameFolderQuery& query)
+{
+    const std::string path = InstallRecordPathOf(paths.carFolder);
+    if (!query.isFile(path))
+        return InstallRecordRead::None;
+    std::string bytes;
+    // One byte more than the longer text, so that a longer file is seen as one.
+    if (!query.readStart(path, InstallRecordText(true).size() + 1, bytes))
+        return InstallRecordRead::NotOwn;
+    return InstallRecordOf(bytes);
+}
+
+bool SavedRecordPending(const GamePaths& paths, const GameFolderQuery& query)
+{
+    const InstallRecordRead recorded = ReadInstallRecord(paths, query);
+    return (recorded == InstallRecordRead::None ||
+            recorded == InstallRecordRead::WithSavedRecord) &&
+           InstallPending(paths, query);
 }
 
 CarState CarStateOf(const GamePaths& paths, const std::string& modFolder,
@@ -146,6 +190,16 @@ std::string FindPlayersFile(const GamePaths& paths, bool hasConfig, const GameFo
     if (hasConfig && query.isFile(saved) &&
         query.fileLength(saved) != static_cast<std::int64_t>(kCarConfigRecordSize))
         return saved;
+    // Install keeps the backups that its record names, and replaces its record; a backup
+    // without one may be the only copy of the game's file.
+    const std::string installRecord = InstallRecordPathOf(paths.carFolder);
+    const InstallRecordRead recorded = ReadInstallRecord(paths, query);
+    if (recorded == InstallRecordRead::NotOwn)
+        return installRecord;
+    if (recorded == InstallRecordRead::None)
+        for (const char* name : kAssetFiles)
+            if (query.isFile(BackupPathOf(paths.carFolder + name)))
+                return BackupPathOf(paths.carFolder + name);
     if (WorkRecordThere(paths, query))
         return std::string();
     const std::string record = WorkRecordPathOf(paths.carFolder);
@@ -163,6 +217,7 @@ std::vector<std::string> PathsWithLeftovers(const GamePaths& paths)
     for (const char* name : kAssetFiles)
         withLeftovers.push_back(paths.carFolder + name);
     withLeftovers.push_back(paths.uninstallBackup);
+    withLeftovers.push_back(InstallRecordPathOf(paths.carFolder));
     return withLeftovers;
 }
 
@@ -241,8 +296,15 @@ std::string CannotBackUpText(const std::string& target, const std::string& backu
 
 std::string NotOwnFileText(const std::string& path)
 {
+    const std::string backupEnd = BackupPathOf(std::string());
+    const bool backup =
+            path.size() >= backupEnd.size() &&
+            path.compare(path.size() - backupEnd.size(), backupEnd.size(), backupEnd) == 0;
     return "Installation failed. A file that this program did not make has a name it needs: " +
-           path + "\r\nMove it elsewhere and try again.";
+           path +
+           (backup ? "\r\nIf an earlier install made it, run Restore original first; otherwise "
+                     "move it elsewhere and try again."
+                   : "\r\nMove it elsewhere and try again.");
 }
 
 std::string LinkText(const std::string& path)

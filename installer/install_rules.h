@@ -30,6 +30,16 @@ std::string WorkRecordText();
 // zeros where its bytes did not reach the disk.
 bool IsWorkRecord(const std::string& bytes);
 
+// The record that Install keeps in the car's folder from the first install until Restore
+// original has put the car's files back, flushed before it makes any backup. It tells the
+// program's backups from the player's: a ".BAK" that no install recorded is the player's, and
+// Install never takes it for its own. It also says whether the uninstall backup was saved by the
+// install that it records, and so is the record to put back.
+std::string InstallRecordPathOf(const std::string& carFolder);
+std::string InstallRecordText(bool savedRecord);
+enum class InstallRecordRead { None, WithoutSavedRecord, WithSavedRecord, NotOwn };
+InstallRecordRead InstallRecordOf(const std::string& bytes);
+
 // The game-side paths for a game folder (ending with `separator`) and a car.
 struct GamePaths {
     std::string globalMemoryFile; // gameFolder + "GLOBAL\GLOBALMEMORYFILE.BIN"
@@ -59,6 +69,12 @@ struct GameFolderQuery {
 
 // True when an install has backed up an asset file that no restore has moved back yet.
 bool InstallPending(const GamePaths& paths, const GameFolderQuery& query);
+// What the install record in the car's folder says, read through `query`.
+InstallRecordRead ReadInstallRecord(const GamePaths& paths, const GameFolderQuery& query);
+// True when the uninstall backup belongs to an install not yet restored: the install record
+// says that install saved it. Without a record (an install by an earlier version of the
+// program) any backup of an asset file says so, as it always did.
+bool SavedRecordPending(const GamePaths& paths, const GameFolderQuery& query);
 
 // What the car's folder holds, told without reading the car's files whole: no car file (a
 // wrong folder, say), the car's own files, or an install not yet restored of this mod (each
@@ -73,8 +89,8 @@ bool WorkRecordThere(const GamePaths& paths, const GameFolderQuery& query);
 // file is written in place, never moved or replaced.
 std::string FindLink(const GamePaths& paths, const GameFolderQuery& query);
 // A file under a name of the program's own files (or of its work record) that the program did
-// not make, or, for a mod with a configuration, an uninstall backup that is no whole record;
-// empty when there is none.
+// not make, a backup of an asset file that no install recorded, or, for a mod with a
+// configuration, an uninstall backup that is no whole record; empty when there is none.
 std::string FindPlayersFile(const GamePaths& paths, bool hasConfig, const GameFolderQuery& query);
 
 // The files beside which an interrupted install may have left its own: the car's asset files
@@ -117,6 +133,7 @@ std::string PathTooLongText(const std::string& path);
 std::string CannotReadRecordText(const std::string& globalMemoryFile);
 std::string CannotCopyText(const std::string& source, const std::string& target);
 std::string CannotBackUpText(const std::string& target, const std::string& backup);
-// What Install and Restore original say of a file they must not work on.
+// What Install and Restore original say of a file they must not work on; for a backup of an
+// asset file, that Restore original puts back one that an earlier install made.
 std::string NotOwnFileText(const std::string& path);
 std::string LinkText(const std::string& path);

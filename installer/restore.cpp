@@ -19,7 +19,7 @@ namespace {
 // now. False only when the game file takes no record.
 bool RestoreCarRecord(const GamePaths& paths, GameFile& gameFile)
 {
-    const bool pending = InstallPending(paths, WindowsGameFolder());
+    const bool pending = SavedRecordPending(paths, WindowsGameFolder());
     CarConfigRecord saved = {};
     const SavedRecordRead read =
             modState.hasConfig || pending ? ReadUninstallBackup(paths, saved) : SavedRecordRead{};
@@ -86,6 +86,10 @@ bool RestoreOriginal()
         return false;
     if (!RestoreAssetFiles(paths))
         return false;
+    // The car's files are its own again: a backup made from here on is no install's. A record
+    // left behind costs nothing, since it names no backup that is there.
+    if (RemoveFile(InstallRecordPathOf(paths.carFolder)))
+        FlushFolder(paths.carFolder);
     Tell("Mod uninstalled successfully.\r\n" + ActedOnText());
     return true;
 }
@@ -94,8 +98,10 @@ bool RestoreBackupFile(const GamePaths& paths, const std::string& fileName)
 {
     const std::string target = paths.carFolder + fileName;
     const std::string source = BackupPathOf(target);
-    // A move is done once it is on the disk.
-    if (MoveFileTo(source, target, true) && FlushFile(target))
+    // A move is done once it is on the disk. The folder takes the flush: the backup's bytes are
+    // the car's own, on the disk long since, and a file's flush would need its read-only mark
+    // taken off for the moment.
+    if (MoveFileTo(source, target, true) && FlushFolder(paths.carFolder))
         return true;
     Tell("Uninstallation failed. Cannot move filee: " + source + " to " + target);
     return false;

@@ -16,9 +16,9 @@ namespace {
 // read back, since a full disk can go unreported until then.
 bool HandleHolds(HANDLE file, const std::uint8_t* data, std::size_t size)
 {
-    std::uint8_t read[kCarConfigRecordSize + 1];
+    std::uint8_t read[kLongestOwnFile + 1];
     DWORD got = 0;
-    return size <= kCarConfigRecordSize &&
+    return size <= kLongestOwnFile &&
            SetFilePointer(file, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
            ReadFile(file, read, sizeof read, &got, nullptr) != FALSE && got == size &&
            std::memcmp(read, data, size) == 0;
@@ -133,7 +133,12 @@ std::int64_t RecordedFileLength(const std::string& path)
 
 bool SaveRecordFile(const std::string& path, const std::uint8_t* data)
 {
-    if (data == nullptr)
+    return SaveOwnFile(path, data, kCarConfigRecordSize);
+}
+
+bool SaveOwnFile(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+    if (data == nullptr || size > kLongestOwnFile)
         return false;
     const std::string staged = StagingPathOf(path);
     HeldFile file;
@@ -141,9 +146,10 @@ bool SaveRecordFile(const std::string& path, const std::uint8_t* data)
     if (file.handle == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;
-    bool saved = WriteFile(file.handle, data, kCarConfigRecordSize, &written, nullptr) != FALSE &&
-                 written == kCarConfigRecordSize && FlushFileBuffers(file.handle) != FALSE &&
-                 HandleHolds(file.handle, data, kCarConfigRecordSize);
+    bool saved =
+            WriteFile(file.handle, data, static_cast<DWORD>(size), &written, nullptr) != FALSE &&
+            written == size && FlushFileBuffers(file.handle) != FALSE &&
+            HandleHolds(file.handle, data, size);
     if (saved) {
         // A read-only, hidden or system file left from before must not block the new one.
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -200,11 +206,18 @@ bool ReleaseFile(HeldFile& held)
     return closed;
 }
 
-bool FlushFile(const std::string& path, std::int64_t* length)
+bool FlushFolder(const std::string& folder)
 {
-    HeldFile held;
-    const bool flushed = FlushAndHoldFile(path, held, length);
-    return ReleaseFile(held) && flushed;
+    // A folder opens only with backup semantics, and takes a flush only through an open that
+    // may add files to it.
+    HANDLE handle = CreateFileA(folder.c_str(), FILE_ADD_FILE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const bool flushed =
+            FlushFileBuffers(handle) != FALSE || GetLastError() == ERROR_INVALID_FUNCTION;
+    return CloseHandle(handle) != FALSE && flushed;
 }
 
 bool FlushStream(std::FILE* file)

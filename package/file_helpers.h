@@ -38,19 +38,18 @@ std::int64_t RecordedFileLength(const std::string& path);
 
 // Writes exactly the 84 bytes of a record: to the staging path first, flushed to the disk and
 // read back through the same open, and only then under its own name, clearing a read-only
-// attribute of an earlier file there; the renamed file is flushed again through that open, so
-// that the new name is on the disk too.
+// attribute of an earlier file there; the renamed file is flushed again through that open,
+// which takes the new name to the disk where the file system journals names (FlushFolder does
+// everywhere).
 bool SaveRecordFile(const std::string& path, const std::uint8_t* data);
+// The same for any file of the program's of at most kLongestOwnFile bytes.
+constexpr std::size_t kLongestOwnFile = 256;
+bool SaveOwnFile(const std::string& path, const std::uint8_t* data, std::size_t size);
 // Copies the bytes in steps, telling copyProgress (file_copy.h) after each; `overwrite` lets the
 // copy take the place of an existing file. The copy has no attributes of its own.
 bool CopyFileTo(const std::string& source, const std::string& target, bool overwrite);
 // Renames a file; `replace` lets it take the place of an existing one.
 bool MoveFileTo(const std::string& source, const std::string& target, bool replace);
-// Hands what the system holds of the file (its bytes, and the name it was last given) to the
-// disk, and waits until it is there; false when that cannot be done. A file marked read-only
-// is flushed with the mark taken off for the moment. The same open gives the file's length, when
-// asked for it, as it stands on the disk.
-bool FlushFile(const std::string& path, std::int64_t* length = nullptr);
 // A file held open for writing, shared so that it can be renamed or removed meanwhile: the
 // handle that flushed it flushes it again once it has taken its final name, so that the name
 // reaches the disk without a second open. Closed when it goes out of use.
@@ -62,13 +61,22 @@ struct HeldFile {
 
     HANDLE handle = INVALID_HANDLE_VALUE;
 };
-// FlushFile through an open that stays in `held`, whatever the result.
+// Hands what the system holds of the file (its bytes, and the name it was last given) to the
+// disk, and waits until it is there, through an open that stays in `held` whatever the result;
+// false when that cannot be done. A file marked read-only is flushed with the mark taken off for
+// the moment: a cut in between leaves it writable, so this is for the program's own files. The
+// same open gives the file's length, when asked for it, as it stands on the disk.
 bool FlushAndHoldFile(const std::string& path, HeldFile& held, std::int64_t* length = nullptr);
 // Flushes the held file again, its bytes and the name it has now, and closes it.
 bool FlushHeldFile(HeldFile& held);
 // Closes the held file, if one is held; false when the close failed.
 bool ReleaseFile(HeldFile& held);
-// The same for a stream open for writing: its buffer first, then the system's.
+// Hands a stream open for writing to the disk: its buffer first, then the system's.
 bool FlushStream(std::FILE* file);
+// Hands the names of a folder's files (those made, renamed or removed in it) to the disk, and
+// waits until they are there: a file's own flush takes its bytes, not always its name. True too
+// where the file system takes no flush of a folder (a network share), since no more can be
+// done there.
+bool FlushFolder(const std::string& folder);
 // Removes the file at the path, read-only or not; true when no file is left there.
 bool RemoveFile(const std::string& path);

@@ -11,9 +11,7 @@
 # --quick: the smallest sizes, one run each (the Windows tier's bench-smoke test runs this).
 # --no-build: use the builds in $BUILD_ROOT/windows and $BUILD_ROOT/bench as they are.
 # The default FILE is build/bench/report.md (BUILD_ROOT chooses build/; see build-root.sh).
-set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-build_root=$("$top/tools/build-root.sh")
+source "$(dirname "$0")/preamble.sh"
 windows=$build_root/windows
 bench=$build_root/bench
 release=$build_root/release
@@ -37,7 +35,6 @@ done
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 
 if [ -n "$build" ]; then
-  "$top/tools/setup-machine.sh"
   cmake -S "$top" --preset windows -B "$windows" >/dev/null
   cmake --build "$windows" -j "$jobs" --target setup_bench
   cmake -S "$top" --preset bench -B "$bench" >/dev/null

@@ -5,19 +5,16 @@
 # On the user's display the window stays until it is closed. Without a display (or with CI or
 # SETUP_XVFB set) it runs on a private Xvfb screen: a screenshot is saved to
 # build/demo/screenshot.png a few seconds after start, and the program is then closed.
-set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-build_root=$("$top/tools/build-root.sh")
+source "$(dirname "$0")/preamble.sh"
 build=$build_root/windows
 host_build=$build_root/host
 out=$build_root/demo
 jobs=$(nproc)
 
-"$top/tools/setup-machine.sh"
-
+# Only what the demo runs: setup.exe, and the tool that lays out the package and the game.
 echo "== building setup.exe ($build) and carsetup-tool ($host_build)"
 cmake -S "$top" --preset windows -B "$build" >/dev/null
-cmake --build "$build" -j "$jobs"
+cmake --build "$build" -j "$jobs" --target setup
 cmake -S "$top" --preset host -B "$host_build" >/dev/null
 cmake --build "$host_build" -j "$jobs" --target carsetup-tool
 

@@ -12,15 +12,12 @@ if [ $# -ne 1 ]; then
   echo "usage: tools/release.sh OUT_DIR" >&2
   exit 2
 fi
+source "$(dirname "$0")/preamble.sh"
 mkdir -p "$1"
 out=$(cd "$1" && pwd)
-top=$(cd "$(dirname "$0")/.." && pwd)
-build_root=$("$top/tools/build-root.sh")
 build=$build_root/release
 tool_build=$build_root/release-tool
 jobs=$(nproc)
-
-"$top/tools/setup-machine.sh"
 
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$top" log -1 --format=%ct)}
 export TZ=UTC LC_ALL=C

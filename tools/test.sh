@@ -5,12 +5,8 @@
 # the benchmarks are built in between).
 #   tools/test.sh [extra ctest arguments, e.g. -R Jdlz]
 # BUILD_ROOT chooses the build folder (default: build/ in the checkout; see build-root.sh).
-set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-build_root=$("$top/tools/build-root.sh")
+source "$(dirname "$0")/preamble.sh"
 jobs=$(nproc)
-
-"$top/tools/setup-machine.sh"
 
 # One tier's ctest run. Each tier's line of what passed is printed at the end, and a failed
 # tier stops the command there. A selection may match the tests of one tier only, but one

@@ -5,7 +5,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from crash_states import Snapshot, crash_states, parse_log  # noqa: E402
+from crash_states import (ReadOnly, Snapshot, after_the_box, crash_states, key,  # noqa: E402
+                          parse_log)
 
 # A file GAME (inode 1, "old") updated in place, and a new file written, flushed or not,
 # then renamed over OLD's name: the pattern of Install's staged copies and record write.
@@ -16,8 +17,9 @@ def log(*lines):
     return parse_log("\n".join(lines) + "\n")
 
 
-def states_of(ops, whole=False):
-    return [(s.model, s.crash_point, s.files) for s in crash_states(ops, BEFORE, whole)]
+def states_of(ops, whole=False, models=("prefix", "journaled")):
+    return [(s.model, s.crash_point, s.files) for s in crash_states(ops, BEFORE, whole)
+            if s.model in models]
 
 
 def files_seen(ops, whole=False):
@@ -81,6 +83,47 @@ class CrashStatesTest(unittest.TestCase):
                 self.assertIn({"GAME": b"old!", "CAR": b"car", "A": a, "B": b}, final)
         single = [files for _, point, files in states_of(ops) if point == 4]
         self.assertNotIn({"GAME": b"old!", "CAR": b"car", "A": b"", "B": b""}, single)
+
+    def test_strict_renames_and_deletes_wait_for_their_folder_flush(self):
+        ops = log("create 5 CAR.NEW", "write 5 CAR.NEW 0 6e6577", "fsync 5 CAR.NEW",
+                  "rename 2 CAR CAR.BAK", "rename 5 CAR.NEW CAR", "fsync 5 CAR", "unlink 1 GAME")
+        at_end = [files for _, point, files in states_of(ops, models=("strict",)) if point == 7]
+        # Each of the three name changes may be missing, alone or with the others: the
+        # car's own file may have lost its name to the new one.
+        self.assertIn({"CAR": b"new"}, at_end)
+        self.assertIn({"GAME": b"old!", "CAR": b"new"}, at_end)
+        self.assertIn({"GAME": b"old!", "CAR": b"car", "CAR.NEW": b"new"}, at_end)
+        self.assertEqual(len(at_end), 7)
+
+    def test_a_folder_flush_puts_the_names_before_it_on_the_disk(self):
+        ops = log("rename 2 CAR CAR.BAK", "syncdir 9 .", "unlink 1 GAME", "syncdir 9 OTHER")
+        strict = [(point, files) for _, point, files in states_of(ops, True, ("strict",))]
+        # Until the flush the rename may be missing; the delete stays missable after a flush
+        # of another folder.
+        self.assertEqual(strict, [(1, {"GAME": b"old!", "CAR": b"car"}),
+                                  (3, {"GAME": b"old!", "CAR.BAK": b"car"}),
+                                  (4, {"GAME": b"old!", "CAR.BAK": b"car"})])
+
+    def test_a_cut_after_the_box_may_lose_what_came_after_the_last_flush(self):
+        lines = ("write 1 GAME 0 4e", "fsync 1 GAME", "rename 2 CAR CAR.BAK", "unlink 1 GAME")
+        ops = log(*lines)
+        seen = [(s.model, s.files) for s in after_the_box(ops, BEFORE)]
+        self.assertEqual(seen, [
+            ("journaled", {"GAME": b"Nld!", "CAR": b"car"}),
+            ("journaled", {"GAME": b"Nld!", "CAR.BAK": b"car"}),
+            ("strict", {"CAR": b"car"}),
+            ("strict", {"GAME": b"Nld!", "CAR.BAK": b"car"}),
+            ("strict", {"GAME": b"Nld!", "CAR": b"car"}),
+        ])
+        self.assertEqual(after_the_box(log(*lines, "syncdir 9 ."), BEFORE), [])
+
+    def test_a_read_only_mark_taken_off_for_a_moment_shows_between_the_changes(self):
+        before = Snapshot({"CAR": (2, ReadOnly(b"car"))})
+        ops = log("rename 2 CAR CAR.BAK", "chmod 2 CAR.BAK 1", "chmod 2 CAR.BAK 0")
+        seen = [s.files for s in crash_states(ops, before) if s.model == "prefix"]
+        self.assertEqual([type(files.get("CAR.BAK", files.get("CAR"))) for files in seen],
+                         [ReadOnly, ReadOnly, bytes, ReadOnly])
+        self.assertNotEqual(key(seen[1]), key({"CAR.BAK": b"car"}))
 
     def test_paths_are_unescaped_and_deletes_remove_the_name(self):
         ops = log("create 7 CAR%20COPY", "unlink 2 CAR")

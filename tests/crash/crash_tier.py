@@ -35,7 +35,12 @@ SCENARIOS = {
                              "Install over an install"),
     "install-without-configuration": ("none", [], "install", "Install without a configuration"),
     "restore": ("config", [("config", "install")], "restore", "Restore original"),
+    "restore-read-only-backup": ("config", [("config", "install")], "restore",
+                                 "Restore original of a backup marked read-only"),
 }
+# The files that the player marks read-only before the recorded command: the car file that
+# each stands for must keep the mark, whatever the cut.
+MARKED_READ_ONLY = {"restore-read-only-backup": (CAR + "GEOMETRY.BIN.BAK",)}
 SEQUENCES = {"restore": "restore", "install-restore": "install,restore"}
 # Each job is one setup.exe, its start bounded at 120 s, with at most two commands of 180 s
 # each (crash_driver.cpp, command_runner.cpp).
@@ -166,6 +171,8 @@ class Tier:
                                   os.path.join(self.work, "lead-up.txt"))[0]
             if not any("successfully" in text for _, text in boxes):
                 fail(f"the {command} before the recorded command did not succeed: {boxes}")
+        for path in MARKED_READ_ONLY.get(self.scenario, ()):
+            os.chmod(os.path.join(game, path), 0o444)
         return game
 
     def record(self, start):
@@ -206,6 +213,8 @@ class Tier:
                     os.makedirs(os.path.dirname(os.path.join(game, path)), exist_ok=True)
                     with open(os.path.join(game, path), "wb") as f:
                         f.write(content)
+                    if isinstance(content, crash_states.ReadOnly):
+                        os.chmod(os.path.join(game, path), 0o444)
                 jobs.append((package, game, commands))
                 where.append((number, sequence, game))
         workers = int(os.environ.get("CRASH_WORKERS", "4"))
@@ -231,7 +240,8 @@ class Tier:
                 for j, (number, sequence, game) in enumerate(where)]
 
     def lost(self, game):
-        """What of the original car is not back in the game folder."""
+        """What of the original car is not back in the game folder: its bytes, and the
+        read-only mark of a file that the player marked."""
         wrong = []
         for path in CHECKED:
             try:
@@ -242,6 +252,11 @@ class Tier:
                 continue
             if content != self.original[path]:
                 wrong.append(describe_difference(path, content, self.original[path]))
+        for path in MARKED_READ_ONLY.get(self.scenario, ()):
+            kept = path[:-len(".BAK")]
+            if os.path.exists(os.path.join(game, kept)) and os.access(os.path.join(game, kept),
+                                                                      os.W_OK):
+                wrong.append(f"{kept} writable, the player's file was read-only")
         return wrong
 
 
@@ -281,21 +296,54 @@ def crash_point_text(ops, upto):
     return "before any change" if upto == 0 else f"after {upto}: {ops[upto - 1].describe()}"
 
 
-def write_rows(path, command, ops, rows):
-    """One row a crash point, both models in one where they lost the same."""
+def grouped(outcomes):
+    """The models (in order) with the same outcome in one: [models, states, outcome]; each
+    model's (states, outcome)."""
+    groups = []
+    for model in crash_states.MODELS:
+        count, outcome = outcomes[model]
+        for group in groups:
+            if group[2] == outcome:
+                group[0].append(model)
+                group[1] += count
+                break
+        else:
+            groups.append([[model], count, outcome])
+    return groups
+
+
+def write_rows(path, command, ops, rows, after_box):
+    """One row a crash point, the models that lost the same in one (a model with no state of
+    its own there leaves the prefix state); then the cut after the box, the same way."""
+
+    def row(point, models, count, what):
+        f.write(f"| {command} | {point} | {', '.join(models)} "
+                f"({count} state{'s' if count != 1 else ''}) | {what} |\n")
+
     with open(path, "w") as f:
         for upto in range(len(ops) + 1):
-            prefix, journaled = rows[(upto, "prefix")], rows.get((upto, "journaled"))
-            if journaled is None:  # nothing unflushed: both models leave the prefix
-                outcomes = [("prefix, journaled", prefix)]
-            elif prefix[1] == journaled[1]:
-                outcomes = [("prefix, journaled", [prefix[0] + journaled[0], prefix[1]])]
-            else:
-                outcomes = [("prefix", prefix), ("journaled", journaled)]
-            for model, (count, lost) in outcomes:
+            prefix = rows[(upto, "prefix")]
+            outcomes = {model: (rows[(upto, model)][0], frozenset(rows[(upto, model)][1]))
+                        if (upto, model) in rows else (0, frozenset(prefix[1]))
+                        for model in crash_states.MODELS}
+            for models, count, lost in grouped(outcomes):
                 what = "; ".join(sorted(lost)) or "nothing"
-                f.write(f"| {command} | {crash_point_text(ops, upto)} | {model} "
-                        f"({count} state{'s' if count > 1 else ''}) | {what} |\n")
+                row(crash_point_text(ops, upto), models, count, what)
+        outcomes = {model: (sum(1 for m, _ in after_box if m == model) + (model == "prefix"),
+                            frozenset(w for m, w in after_box if m == model and w))
+                    for model in crash_states.MODELS}
+        for models, count, wrong in grouped(outcomes):
+            row("a cut after its box", models, count,
+                "; ".join(sorted(wrong)) or "nothing: what the box said")
+
+
+def box_differences(state, final):
+    """How a state that a cut after the box may leave differs from what the box said."""
+    wrong = [f"{path} missing" for path in sorted(set(final) - set(state.files))]
+    wrong += [f"{path} left" for path in sorted(set(state.files) - set(final))]
+    wrong += [f"{path} differs" for path in sorted(set(final) & set(state.files))
+              if not crash_states.same_file(state.files[path], final[path])]
+    return ", ".join(wrong)
 
 
 def main():
@@ -308,18 +356,20 @@ def main():
     args = parser.parse_args()
     tier = Tier(os.path.abspath(args.build), args.scenario)
     tier.start()
-    losses = {}
+    losses, false_boxes = {}, 0
     try:
-        losses = run_scenario(tier, args)
+        losses, false_boxes = run_scenario(tier, args)
     finally:
         tier.stop(keep_prefix=bool(losses))
     if losses:
         print(f"the game folders of the lost states are kept below {tier.work}")
+    if losses or false_boxes:
         sys.exit(1)
 
 
 def run_scenario(tier, args):
-    """Records the command, builds and runs its states, reports; the lost states."""
+    """Records the command, builds and runs its states, reports; the lost states and the
+    number of states after the box that differ from what it said."""
     kind, _, command, title = SCENARIOS[args.scenario]
     package, original_game = tier.fixture(kind)
     tier.original = {path: open(os.path.join(original_game, path), "rb").read()
@@ -327,7 +377,7 @@ def run_scenario(tier, args):
 
     ops, before, boxes = tier.record(tier.lead_up())
     print(f"{args.scenario}: the recorded {command} made {len(ops)} operations, "
-          f"{sum(op.kind == 'fsync' for op in ops)} of them flushes; its boxes: "
+          f"{sum(op.kind in crash_states.FLUSHES for op in ops)} of them flushes; its boxes: "
           + " | ".join(text for _, text in boxes))
     for op in ops:
         print(f"  {op.index + 1:3}  {op.describe()}")
@@ -338,9 +388,8 @@ def run_scenario(tier, args):
         if k not in number_of:
             number_of[k] = len(unique)
             unique.append(state.files)
-    print(f"{args.scenario}: {len(states)} states "
-          f"({sum(s.model == 'prefix' for s in states)} prefix, "
-          f"{sum(s.model == 'journaled' for s in states)} journaled, "
+    counts = ", ".join(f"{sum(s.model == m for s in states)} {m}" for m in crash_states.MODELS)
+    print(f"{args.scenario}: {len(states)} states ({counts}, "
           f"{'whole product' if args.all else 'single omissions'}), {len(unique)} distinct; "
           f"each with {' and '.join(SEQUENCES)}")
     outcomes = tier.run_states(unique, package)
@@ -350,12 +399,14 @@ def run_scenario(tier, args):
             losses.setdefault(number, []).append((sequence, seen, wrong))
 
     rows = {}
+    said = {model: 0 for model in crash_states.MODELS}
     for state in states:
         number = number_of[crash_states.key(state.files)]
         row = rows.setdefault((state.crash_point, state.model), [0, set()])
         row[0] += 1
         for sequence, seen, wrong in losses.get(number, []):
             success = any("successfully" in text for _, text in seen)
+            said[state.model] += success
             row[1].add(f"{sequence}: {', '.join(wrong)}{' (said successfully)' if success else ''}")
         if number in losses:
             print(f"LOST  {args.scenario} {state.model} {crash_point_text(ops, state.crash_point)}"
@@ -363,12 +414,31 @@ def run_scenario(tier, args):
             for sequence, seen, wrong in losses[number]:
                 print(f"      {sequence}: {', '.join(wrong)}; boxes: "
                       + " | ".join(f"{c}: {t}" for c, t in seen))
-    lost_states = sum(1 for s in states if number_of[crash_states.key(s.files)] in losses)
-    print(f"{args.scenario}: {lost_states} of {len(states)} states "
-          f"({len(losses)} of {len(unique)} distinct) lost bytes of the original car")
+
+    # What the command's own box said must hold after a cut that comes after it.
+    final = crash_states.apply(ops, before, len(ops))
+    after_box = []
+    for state in crash_states.after_the_box(ops, before):
+        wrong = box_differences(state, final)
+        after_box.append((state.model, wrong))
+        if wrong:
+            print(f"FALSE BOX  {args.scenario} {state.model} a cut after the box"
+                  f"{' at ' + crash_point_text(ops, state.crash_point) if not state.change else ''}"
+                  f"{'; ' + state.change if state.change else ''}: {wrong}")
+    false_boxes = {model: sum(1 for m, w in after_box if m == model and w)
+                   for model in crash_states.MODELS}
+    for model in crash_states.MODELS:
+        of_model = [s for s in states if s.model == model]
+        lost = [s for s in of_model if number_of[crash_states.key(s.files)] in losses]
+        print(f"{args.scenario}: {model}: {len(lost)} of {len(of_model)} states lost part of "
+              f"the original car ({len({number_of[crash_states.key(s.files)] for s in lost})} "
+              f"distinct), {said[model]} success boxes over a loss; a cut after the box: "
+              f"{false_boxes[model]} states that differ from what it said")
+    print(f"{args.scenario}: {len(losses)} of {len(unique)} distinct states lost part of the "
+          f"original car")
     if args.rows:
-        write_rows(args.rows, title, ops, rows)
-    return losses
+        write_rows(args.rows, title, ops, rows, after_box)
+    return losses, sum(false_boxes.values())
 
 
 if __name__ == "__main__":

@@ -115,6 +115,19 @@ void ExpectCar(const CarBytes& found, const CarBytes& wanted, const CarBytes& or
                 << Named(wanted.*f.file, original.*f.file, installed.*f.file);
 }
 
+// The files of `found` that are not those of `wanted`: missing, left, or other bytes.
+std::string Differences(const FolderFiles& found, const FolderFiles& wanted)
+{
+    std::string text;
+    for (const auto& [name, bytes] : wanted)
+        if (found.count(name) == 0 || found.at(name) != bytes)
+            text += " " + name + (found.count(name) == 0 ? " missing;" : " differs;");
+    for (const auto& entry : found)
+        if (wanted.count(entry.first) == 0)
+            text += " " + entry.first + " left;";
+    return text;
+}
+
 constexpr char kUninstalled[] = "Mod uninstalled successfully.";
 // A Restore after a finished one finds no backup to move back.
 constexpr char kNothingToRestore[] = "Uninstallation failed. Cannot move filee: ";
@@ -180,16 +193,22 @@ TEST(PowerCut, ASuccessBoxHoldsAfterACutAndRestoreGivesTheOriginal)
             ASSERT_EQ(Ask("sync"), "ok");
         }
 
+        // The car folder as the box shows it: a cut leaves it so, the work record gone too.
         std::string cut;
+        FolderFiles shown;
         const std::vector<std::string> texts =
                 RunSetup(mod, game.folder, {c.cut}, [&](const std::string& text) {
-                    if (cut.empty() && text.find("successfully") != std::string::npos)
+                    if (cut.empty() && text.find("successfully") != std::string::npos) {
+                        shown = ReadFolderFiles(game.carFolder);
                         cut = Ask("cut");
+                    }
                 });
         ASSERT_EQ(cut, "ok") << "boxes: " << Joined(texts);
         ASSERT_EQ(Ask("remount"), "ok");
         ExpectCar(ReadCar(game), c.cut == ID_INSTALL ? installed : original, original, installed,
                   "after the cut at the success box");
+        EXPECT_EQ(Differences(ReadFolderFiles(game.carFolder), shown), "")
+                << "the car folder after the cut is not the one that the box stood on";
 
         const std::vector<std::string> after = RunSetup(mod, game.folder, c.after);
         EXPECT_TRUE(EndsWith(after, c.lastBox)) << Joined(after);

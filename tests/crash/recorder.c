@@ -9,8 +9,10 @@
  *   trunc INO PATH LENGTH      the file cut or extended to LENGTH
  *   write INO PATH OFFSET HEX  the bytes HEX written at OFFSET
  *   fsync INO PATH             the file's data and size flushed
+ *   syncdir INO PATH           the folder's names flushed (PATH "." for the root itself)
  *   rename INO PATH NEWPATH    the file's name changed (over NEWPATH's file, if any)
  *   unlink INO PATH            the name removed
+ *   chmod INO PATH WRITABLE    the owner's write permission (Wine's read-only mark) set: 1 or 0
  * Paths are percent-escaped (space, %, control bytes) so that fields split on spaces. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -156,16 +158,20 @@ static void emit(const char *op, unsigned long long ino, const char *relative, c
     free(line);
 }
 
-/* Logs an operation on an open file, found by its descriptor. */
+/* Logs an operation on an open file, found by its descriptor; a flush of a folder too. */
 static void emit_fd(const char *op, int fd, const char *more, const void *bytes, size_t length)
 {
     char path[PATH_MAX];
     struct stat st;
-    if (fd == log_fd || fd_path(fd, path) != 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (fd == log_fd || fd_path(fd, path) != 0 || fstat(fd, &st) != 0)
+        return;
+    const int folder = S_ISDIR(st.st_mode) && strcmp(op, "fsync") == 0;
+    if (!S_ISREG(st.st_mode) && !folder)
         return;
     const char *relative = below_root(path);
     if (relative != NULL)
-        emit(op, (unsigned long long)st.st_ino, relative, more, bytes, length);
+        emit(folder ? "syncdir" : op, (unsigned long long)st.st_ino,
+             relative[0] ? relative : ".", more, bytes, length);
 }
 
 /* After an open: a new file, or one truncated by the open. */
@@ -463,4 +469,38 @@ int unlinkat(int dirfd, const char *path, int flags)
     int tracked = !(flags & AT_REMOVEDIR) && before_name(dirfd, path, absolute, &ino);
     return removed(((int (*)(int, const char *, int))real("unlinkat"))(dirfd, path, flags),
                    absolute, ino, tracked);
+}
+
+/* Wine keeps a file's read-only mark as the owner's write permission. */
+static void mode_changed(int fd, const char *path, mode_t mode, int result)
+{
+    int saved = errno;
+    start();
+    char absolute[PATH_MAX];
+    struct stat st;
+    const char *relative = NULL;
+    if (ready == 1 && result == 0) {
+        if (fd >= 0 && fd_path(fd, absolute) == 0 && fstat(fd, &st) == 0)
+            relative = below_root(absolute);
+        else if (fd < 0 && canonical(AT_FDCWD, path, absolute) == 0 && stat(absolute, &st) == 0)
+            relative = below_root(absolute);
+    }
+    if (relative != NULL && S_ISREG(st.st_mode))
+        emit("chmod", (unsigned long long)st.st_ino, relative, (mode & S_IWUSR) ? "1" : "0", NULL,
+             0);
+    errno = saved;
+}
+
+int chmod(const char *path, mode_t mode)
+{
+    int result = ((int (*)(const char *, mode_t))real("chmod"))(path, mode);
+    mode_changed(-1, path, mode, result);
+    return result;
+}
+
+int fchmod(int fd, mode_t mode)
+{
+    int result = ((int (*)(int, mode_t))real("fchmod"))(fd, mode);
+    mode_changed(fd, NULL, mode, result);
+    return result;
 }

@@ -17,12 +17,14 @@ const char kTextures[] = "CARS\\CAMARON\\TEXTURES.BIN";
 const char kGeometryBackup[] = "CARS\\CAMARON\\GEOMETRY.BIN.BAK";
 const char kTexturesBackup[] = "CARS\\CAMARON\\TEXTURES.BIN.BAK";
 const char kUninstallBackup[] = "CARS\\CAMARON\\CARSETUP_UNINSTALL";
+const char kInstallRecord[] = "CARS\\CAMARON\\CARSETUP_INSTALLED";
 // The names of the files that Install makes beside the car's own while it works, and of its work
 // record: a player's file may stand under any of them.
 const char* const kOwnNames[] = {
         "CARS\\CAMARON\\GEOMETRY.BIN.NEW",       "CARS\\CAMARON\\GEOMETRY.BIN.OLD",
         "CARS\\CAMARON\\TEXTURES.BIN.NEW",       "CARS\\CAMARON\\TEXTURES.BIN.OLD",
         "CARS\\CAMARON\\CARSETUP_UNINSTALL.NEW", "CARS\\CAMARON\\CARSETUP_UNINSTALL.OLD",
+        "CARS\\CAMARON\\CARSETUP_INSTALLED.NEW", "CARS\\CAMARON\\CARSETUP_INSTALLED.OLD",
         "CARS\\CAMARON\\CARSETUP_INSTALLING"};
 
 // An Install or Restore original command over a fresh game folder for CAMARON and the mod
@@ -91,6 +93,11 @@ protected:
     FolderFiles Installed(FolderFiles before) const
     {
         const Bytes global = before[kGlobalMemory];
+        // An install over one not yet restored keeps the record that the first one saved.
+        const bool recordKept = before.count(kGeometryBackup) != 0 &&
+                                before.count(kInstallRecord) != 0 &&
+                                before.at(kInstallRecord) == InstallRecordBytes(true);
+        before[kInstallRecord] = InstallRecordBytes(modState.hasConfig || recordKept);
         if (modState.hasConfig) {
             before[kUninstallBackup] =
                     UninstallBackupBytes(global, Position(), true, SavedSwitch());

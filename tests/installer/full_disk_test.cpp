@@ -57,10 +57,10 @@ TEST_F(FullDiskTest, AnInstallThatRunsOutOfSpaceChangesNothing)
     std::string disk;
     ASSERT_TRUE(SmallDisk(disk)) << "No small file system for the full-disk cases: " << disk
                                  << ". Run the Windows tests through tools/wine-env.sh as root.";
-    // Enough for both staged copies (10 and 15 pages), the uninstall backup and the work record
-    // (1 page each).
+    // Enough for both staged copies (10 and 15 pages), the uninstall backup, the install record
+    // and the work record (1 page each).
     int failed = 0;
-    for (std::size_t pages = 0; pages <= 28; ++pages) {
+    for (std::size_t pages = 0; pages <= 29; ++pages) {
         SCOPED_TRACE(std::to_string(pages) + " pages free");
         SetUp();
         MakeGameOnDisk(disk);
@@ -79,6 +79,7 @@ TEST_F(FullDiskTest, AnInstallThatRunsOutOfSpaceChangesNothing)
             const bool namesTheStep =
                     texts[0].rfind("Installation failed. Cannot copy from: ", 0) == 0 ||
                     texts[0] == "Failed to save data to file: " + Path(kUninstallBackup) ||
+                    texts[0] == "Failed to save data to file: " + Path(kInstallRecord) ||
                     texts[0] == "Failed to save data to file: " + game.carFolder +
                                         "CARSETUP_INSTALLING";
             EXPECT_TRUE(namesTheStep) << texts[0];
@@ -95,7 +96,7 @@ TEST_F(FullDiskTest, AnInstallThatRunsOutOfSpaceChangesNothing)
     }
     // The sweep reached both kinds of outcome: it went through the install's steps.
     EXPECT_GT(failed, 0);
-    EXPECT_LT(failed, 29);
+    EXPECT_LT(failed, 30);
 }
 
 } // namespace

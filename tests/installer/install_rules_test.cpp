@@ -40,6 +40,7 @@ const GamePaths kPaths = GamePathsFor("G/", "CAR", '/');
 const std::string kGeometry = kPaths.carFolder + "GEOMETRY.BIN";
 const std::string kTextures = kPaths.carFolder + "TEXTURES.BIN";
 const std::string kWorkRecord = WorkRecordPathOf(kPaths.carFolder);
+const std::string kInstallRecord = InstallRecordPathOf(kPaths.carFolder);
 
 MemoryFolder CarFolder()
 {
@@ -53,6 +54,7 @@ MemoryFolder CarFolder()
 TEST(InstallRules, ThePlayersFilesUnderTheProgramsNamesAreFoundUnlessTheWorkRecordOwnsThem)
 {
     const std::string record = WorkRecordText();
+    const std::string installed = InstallRecordText(true);
     std::string zeroed = record;
     zeroed.replace(10, 20, 20, '\0');
     struct PlayersCase {
@@ -104,6 +106,22 @@ TEST(InstallRules, ThePlayersFilesUnderTheProgramsNamesAreFoundUnlessTheWorkReco
              {{kPaths.uninstallBackup, std::string(83, 'u')}, {kWorkRecord, record}},
              true,
              kPaths.uninstallBackup},
+            {"a backup that no install recorded",
+             {{kTextures + ".BAK", "x"}},
+             false,
+             kTextures + ".BAK"},
+            {"both backups that no install recorded, beside the work record",
+             {{kGeometry + ".BAK", "x"}, {kTextures + ".BAK", "x"}, {kWorkRecord, record}},
+             true,
+             kGeometry + ".BAK"},
+            {"both backups beside the install record",
+             {{kGeometry + ".BAK", "x"}, {kTextures + ".BAK", "x"}, {kInstallRecord, installed}},
+             false,
+             ""},
+            {"a file of the player's under the install record's name",
+             {{kInstallRecord, installed + "!"}},
+             true,
+             kInstallRecord},
     };
     for (const PlayersCase& players : cases) {
         SCOPED_TRACE(players.name);
@@ -123,6 +141,37 @@ TEST(InstallRules, ALinkIsFoundAmongTheFilesThatAreMovedButNotAtTheGlobalMemoryF
     EXPECT_EQ(FindLink(kPaths, folder.Query()), kTextures + ".BAK");
     folder.links.insert(kGeometry);
     EXPECT_EQ(FindLink(kPaths, folder.Query()), kGeometry);
+}
+
+TEST(InstallRules, TheSavedRecordIsPutBackOnlyForTheInstallThatSavedIt)
+{
+    struct SavedCase {
+        const char* name;
+        std::map<std::string, std::string> added;
+        bool pending;
+    };
+    const SavedCase cases[] = {
+            {"no backup", {{kInstallRecord, InstallRecordText(true)}}, false},
+            {"an install that saved it",
+             {{kGeometry + ".BAK", "x"}, {kInstallRecord, InstallRecordText(true)}},
+             true},
+            {"an install of a mod without configuration after a restore",
+             {{kGeometry + ".BAK", "x"}, {kInstallRecord, InstallRecordText(false)}},
+             false},
+            {"an install by an earlier version, which kept no record",
+             {{kTextures + ".BAK", "x"}},
+             true},
+            {"a file of the player's under the record's name",
+             {{kGeometry + ".BAK", "x"}, {kInstallRecord, "notes"}},
+             false},
+    };
+    for (const SavedCase& saved : cases) {
+        SCOPED_TRACE(saved.name);
+        MemoryFolder folder = CarFolder();
+        folder.files[kPaths.uninstallBackup] = std::string(84, 'u');
+        folder.files.insert(saved.added.begin(), saved.added.end());
+        EXPECT_EQ(SavedRecordPending(kPaths, folder.Query()), saved.pending);
+    }
 }
 
 TEST(InstallRules, AnInstallIsPendingWhileEitherBackupIsThere)
@@ -253,7 +302,8 @@ TEST(InstallRules, LeftoversAreRemovedOrPutBackAsTheFilesBesideThemSay)
         EXPECT_EQ(steps.removeStaged, leftover.removeStaged);
         EXPECT_EQ(steps.aside, leftover.aside);
     }
-    EXPECT_EQ(PathsWithLeftovers(kPaths), (std::vector<std::string>{kGeometry, kTextures, saved}));
+    EXPECT_EQ(PathsWithLeftovers(kPaths),
+              (std::vector<std::string>{kGeometry, kTextures, saved, kInstallRecord}));
 }
 
 } // namespace

@@ -155,6 +155,9 @@ TEST_F(InstallTest, TheSavedRecordIsKeptOnlyOverAnInstallNotRestored)
             WriteFileBytes(Path(kTexturesBackup), oldTextures);
         if (keep.uninstallSize > 0)
             WriteFileBytes(Path(kUninstallBackup), Slice(stale, 0, keep.uninstallSize));
+        // The install that made the backups recorded them, and whether it saved the record.
+        if (keep.geometryBackup || keep.texturesBackup)
+            WriteFileBytes(Path(kInstallRecord), InstallRecordBytes(keep.uninstallSize > 0));
         const FolderFiles before = GameFiles();
         ChooseGameFolder();
 
@@ -172,23 +175,45 @@ TEST_F(InstallTest, TheSavedRecordIsKeptOnlyOverAnInstallNotRestored)
     }
 }
 
-TEST_F(InstallTest, ASavedRecordOfTheBaseBlockAloneGainsTheCarsExtraBlocks)
+TEST_F(InstallTest, ABackupThatNoInstallRecordedIsThePlayersAndStopsIt)
 {
-    // Saved by an earlier version of the program for a mod whose switch was -1: that install
-    // never wrote the extra blocks, so the game still holds the car's own, and a mod that
-    // writes them must not lose them.
-    const Bytes& global = original[kGlobalMemory];
-    const Bytes legacy = UninstallBackupBytes(PatternBytes(8192, 35), Position(), false, -1);
-    WriteFileBytes(Path(kUninstallBackup), legacy);
-    WriteFileBytes(Path(kGeometryBackup), OriginalGeometry());
-    WriteFileBytes(Path(kTexturesBackup), OriginalTextures());
-    ChooseGameFolder();
+    // A player's own copy under a backup's name, or the backups of an install by an earlier
+    // version, which kept no record: Install would take them for its own and discard the car's
+    // files. Restore original puts such backups back.
+    struct BackupCase {
+        const char* name;
+        std::vector<const char*> backups;
+        bool savedRecord;
+    };
+    const BackupCase cases[] = {
+            {"the player's copy of the geometry", {kGeometryBackup}, false},
+            {"the player's copy of the textures", {kTexturesBackup}, false},
+            {"both, and a saved record of an earlier version",
+             {kGeometryBackup, kTexturesBackup},
+             true},
+    };
+    for (const BackupCase& backup : cases) {
+        SCOPED_TRACE(backup.name);
+        SetUp();
+        for (const char* path : backup.backups)
+            WriteFileBytes(Path(path), PatternBytes(10, 7));
+        if (backup.savedRecord)
+            WriteFileBytes(Path(kUninstallBackup),
+                           UninstallBackupBytes(PatternBytes(8192, 35), Position(), false, -1));
+        const FolderFiles before = GameFiles();
+        ChooseGameFolder();
 
-    EXPECT_TRUE(InstallMod());
-    // The car's extra blocks come in, and the mod's switch, 0.
-    const Bytes extras = UninstallBackupBytes(global, Position(), true, 0);
-    const Bytes upgraded = WithSwitch(Overwritten(legacy, 64, Slice(extras, 64, 12)), 0);
-    EXPECT_EQ(GameFiles().at(kUninstallBackup), upgraded);
+        EXPECT_FALSE(InstallMod());
+        const std::string found = Path(backup.backups[0]);
+        EXPECT_EQ(driver.MessageTexts(),
+                  std::vector<std::string>{
+                          "Installation failed. A file that this program did not make has a name "
+                          "it needs: " +
+                          found +
+                          "\r\nIf an earlier install made it, run Restore original first; "
+                          "otherwise move it elsewhere and try again."});
+        EXPECT_EQ(GameFiles(), before);
+    }
 }
 
 TEST_F(InstallTest, AFailureAfterTheAssetsPutEverythingBack)

@@ -54,11 +54,13 @@ protected:
             expected[kGlobalMemory] =
                     WithRecord(global, Position(), PatternRecord(last.seed, last.extraSwitch),
                                last.extraSwitch != -1);
+        expected[kInstallRecord] = InstallRecordBytes(false);
         for (const Mod& mod : mods) {
             if (!mod.hasConfig)
                 continue;
             expected[kUninstallBackup] = UninstallBackupBytes(
                     global, Position(), true, mod.extraSwitch == -1 ? 0 : mod.extraSwitch);
+            expected[kInstallRecord] = InstallRecordBytes(true);
             break;
         }
         EXPECT_EQ(GameFiles(), expected);
@@ -128,6 +130,31 @@ TEST_F(SequenceTest, ARecordSavedByAnEarlierVersionKeepsTheGamesExtraBlocks)
 
     EXPECT_TRUE(RestoreOriginal());
     ExpectOriginalCar();
+}
+
+TEST_F(SequenceTest, ARestoreAfterAModWithoutConfigurationLeavesTheCarsRecordAsItIs)
+{
+    // The saved record of an install that was restored stays behind; the car's record changes
+    // meanwhile, and a mod without configuration never touches it.
+    for (const Mod& restorer : {kZero, kNoConfig}) {
+        SCOPED_TRACE(restorer.hasConfig ? "restored by the mod with a configuration"
+                                        : "restored by the mod without one");
+        SetUp();
+        InstallWith(kZero);
+        ASSERT_TRUE(RestoreOriginal());
+        driver.Clear();
+        const Bytes changed =
+                WithRecord(original.at(kGlobalMemory), Position(), PatternRecord(120, 0), true);
+        WriteFileBytes(Path(kGlobalMemory), changed);
+        InstallWith(kNoConfig);
+        UseMod(restorer);
+
+        EXPECT_TRUE(RestoreOriginal());
+        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{UninstalledText()});
+        EXPECT_EQ(ReadFileBytes(Path(kGlobalMemory)), changed);
+        EXPECT_EQ(ReadFileBytes(Path(kGeometry)), OriginalGeometry());
+        EXPECT_EQ(ReadFileBytes(Path(kTextures)), OriginalTextures());
+    }
 }
 
 TEST_F(SequenceTest, InstallAndRestoreRepeatedLeaveNothingBehind)

@@ -25,6 +25,13 @@ protected:
     std::string folder;
 };
 
+// FlushAndHoldFile with the hold let go at once.
+bool FlushOnce(const std::string& path, std::int64_t* length = nullptr)
+{
+    HeldFile held;
+    return FlushAndHoldFile(path, held, length);
+}
+
 TEST_F(FileHelpers, RequireFileNamesTheMissingFileInFull)
 {
     const OwnerWindow owner;
@@ -202,31 +209,31 @@ TEST_F(FileHelpers, LengthsComeFromTheFileSystemAndFromTheFlush)
     SetFileLength(folder + "huge", (1LL << 32) + 100);
     EXPECT_EQ(RecordedFileLength(folder + "huge"), (1LL << 32) + 100);
     std::int64_t length = -1;
-    EXPECT_TRUE(FlushFile(folder + "huge", &length));
+    EXPECT_TRUE(FlushOnce(folder + "huge", &length));
     EXPECT_EQ(length, (1LL << 32) + 100);
     DeleteFileA((folder + "huge").c_str());
 
     SetReadOnly(folder + "record", true);
     length = -1;
-    EXPECT_TRUE(FlushFile(folder + "record", &length));
+    EXPECT_TRUE(FlushOnce(folder + "record", &length));
     EXPECT_EQ(length, 84);
     EXPECT_TRUE(IsReadOnly(folder + "record"));
     SetReadOnly(folder + "record", false);
     length = -1;
-    EXPECT_FALSE(FlushFile(folder + "none", &length));
+    EXPECT_FALSE(FlushOnce(folder + "none", &length));
     EXPECT_EQ(length, -1);
 }
 
-TEST_F(FileHelpers, FlushFileLeavesTheFileAsItWasAndFailsWhereItCannotWrite)
+TEST_F(FileHelpers, FlushAndHoldFileLeavesTheFileAsItWasAndFailsWhereItCannotWrite)
 {
     // A file marked read-only is flushed and keeps its mark; one held by another program
     // without write sharing, a folder or no file at all cannot be flushed.
     const Bytes bytes = PatternBytes(300, 7);
     WriteFileBytes(folder + "plain", bytes);
-    EXPECT_TRUE(FlushFile(folder + "plain"));
+    EXPECT_TRUE(FlushOnce(folder + "plain"));
     WriteFileBytes(folder + "read-only", bytes);
     SetReadOnly(folder + "read-only", true);
-    EXPECT_TRUE(FlushFile(folder + "read-only"));
+    EXPECT_TRUE(FlushOnce(folder + "read-only"));
     EXPECT_TRUE(IsReadOnly(folder + "read-only"));
     EXPECT_EQ(ReadFileBytes(folder + "read-only"), bytes);
     SetReadOnly(folder + "read-only", false);
@@ -234,13 +241,25 @@ TEST_F(FileHelpers, FlushFileLeavesTheFileAsItWasAndFailsWhereItCannotWrite)
     HANDLE held = CreateFileA((folder + "plain").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_FALSE(FlushFile(folder + "plain"));
+    EXPECT_FALSE(FlushOnce(folder + "plain"));
     CloseHandle(held);
     EXPECT_EQ(ReadFileBytes(folder + "plain"), bytes);
     MakeFolder(folder + "sub");
-    EXPECT_FALSE(FlushFile(folder + "sub"));
-    EXPECT_FALSE(FlushFile(folder + "none"));
+    EXPECT_FALSE(FlushOnce(folder + "sub"));
+    EXPECT_FALSE(FlushOnce(folder + "none"));
     EXPECT_FALSE(FileExists(folder + "none"));
+}
+
+TEST_F(FileHelpers, FlushFolderTakesAFolderWithOrWithoutItsBackslash)
+{
+    // A folder opens only with backup semantics, and takes a flush only through an open that
+    // may write to it.
+    MakeFolder(folder + "sub");
+    WriteFileBytes(folder + "sub\\file", Bytes(3, 1));
+    EXPECT_TRUE(FlushFolder(folder + "sub"));
+    EXPECT_TRUE(FlushFolder(folder + "sub\\"));
+    EXPECT_EQ(ReadFileBytes(folder + "sub\\file"), Bytes(3, 1));
+    EXPECT_FALSE(FlushFolder(folder + "none\\"));
 }
 
 TEST_F(FileHelpers, SaveRecordFileTouchesNothingWithoutData)

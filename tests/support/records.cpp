@@ -71,6 +71,15 @@ Bytes UninstallBackupBytes(const Bytes& file, std::size_t position, bool extraBl
     return WithSwitch(Join({Slice(file, position + 16, 64), extras, Bytes(8, 0)}), extraSwitch);
 }
 
+Bytes InstallRecordBytes(bool savedRecord)
+{
+    const std::string text =
+            std::string("setup.exe installed a mod over this car: GEOMETRY.BIN.BAK and "
+                        "TEXTURES.BIN.BAK are its backups of the car's files") +
+            (savedRecord ? ", CARSETUP_UNINSTALL its backup of the car's record.\r\n" : ".\r\n");
+    return Bytes(text.begin(), text.end());
+}
+
 Bytes WorkRecordBytes()
 {
     const std::string text = "setup.exe is installing a mod: the .NEW and .OLD files beside this "

@@ -44,3 +44,6 @@ Bytes UninstallBackupBytes(const Bytes& file, std::size_t position, bool extraBl
 // The work record that Install keeps in the car's folder while it works: a folder with it, and
 // with the staged or set-aside files beside it, is one that an install cut short left.
 Bytes WorkRecordBytes();
+// The install record's bytes: with `savedRecord`, it says that the uninstall backup belongs to
+// the install. Pinned here, since the records of earlier installs must stay readable.
+Bytes InstallRecordBytes(bool savedRecord);

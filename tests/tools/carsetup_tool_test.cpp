@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <regex>
+#include <sstream>
 
 #include "config/drovan_writer.h"
 
@@ -223,6 +225,43 @@ TEST(CarsetupTool, ExtractsTheRecordAsInstallFindsIt)
                                  "MURCIELAGO", folder + "again.record"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(FileBytes(folder + "again.record"), record);
+}
+
+// What an author with a hex editor goes by: each block's place in the game's file, which the
+// record's position does not give (the base block starts 16 bytes past it).
+TEST(CarsetupTool, ExtractStatesWhereEachBlockLiesInTheGameFile)
+{
+    const std::string folder = ToolScratch("extract-places");
+    const GameFixture game = MakeGame(folder + "game" + kSep, "MURCIELAGO");
+    const std::string out = folder + "car.record";
+    const ToolRun run = RunTool({"extract", game.folder, "MURCIELAGO", out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1),
+              out + ": the record of MURCIELAGO in " + game.globalMemoryFile +
+                      ", extraSwitch 0 (Install writes all three blocks)\n");
+
+    // Each stated place, in decimal and in hex, holds the bytes that the record file holds for
+    // the block.
+    const std::regex place("    (\\w+) +bytes (\\d+)\\.\\.(\\d+) +at (\\d+)\\.\\.(\\d+) "
+                           "\\((0x[0-9a-f]+)\\.\\.(0x[0-9a-f]+)\\) in GLOBALMEMORYFILE\\.BIN");
+    const Bytes record = FileBytes(out);
+    std::istringstream lines(run.out);
+    std::string line;
+    std::vector<std::string> blocks;
+    while (std::getline(lines, line)) {
+        std::smatch m;
+        if (!std::regex_match(line, m, place))
+            continue;
+        blocks.push_back(m[1]);
+        const std::size_t first = std::stoul(m[2]);
+        const std::size_t length = std::stoul(m[3]) - first + 1;
+        EXPECT_EQ(Slice(game.global, std::stoul(m[4]), length), Slice(record, first, length))
+                << line;
+        EXPECT_EQ(std::stoul(m[5]) - std::stoul(m[4]) + 1, length) << line;
+        EXPECT_EQ(std::stoul(m[6], nullptr, 16), std::stoul(m[4])) << line;
+        EXPECT_EQ(std::stoul(m[7], nullptr, 16), std::stoul(m[5])) << line;
+    }
+    EXPECT_EQ(blocks, (std::vector<std::string>{"baseBlock", "extraBlockA", "extraBlockB"}));
 }
 
 TEST(CarsetupTool, ExtractTellsOfAnInstallNotYetRestoredAndReadsTheOriginalWhenAsked)

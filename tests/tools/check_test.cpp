@@ -369,14 +369,25 @@ TEST(CarsetupToolCheck, DryRunListsWhatInstallWouldChange)
     const std::string car = game.carFolder;
     std::vector<std::string> expected = {
             game.folder + ": Install would, changing nothing now:",
-            "  move     " + car + "GEOMETRY.BIN to " + car +
-                    "GEOMETRY.BIN.BAK (the backup that Restore puts back)",
-            "  copy     " + mod + "GEOMETRY.BIN to " + car + "GEOMETRY.BIN",
-            "  move     " + car + "TEXTURES.BIN to " + car +
-                    "TEXTURES.BIN.BAK (the backup that Restore puts back)",
-            "  copy     " + mod + "TEXTURES.BIN to " + car + "TEXTURES.BIN",
             "  write    " + car +
-                    "CARSETUP_UNINSTALL (the car's record, which Restore puts back):"};
+                    "CARSETUP_INSTALLED (the record of this install, which tells its backups):"};
+    const Bytes installRecord = InstallRecordBytes(true);
+    for (std::size_t at = 0; at < installRecord.size(); at += 16) {
+        std::string offset = std::to_string(at);
+        offset.insert(0, 5 - offset.size(), ' ');
+        expected.push_back(
+                "      " + offset + "  " +
+                Hex(installRecord, at, std::min<std::size_t>(16, installRecord.size() - at)));
+    }
+    expected.insert(expected.end(),
+                    {"  move     " + car + "GEOMETRY.BIN to " + car +
+                             "GEOMETRY.BIN.BAK (the backup that Restore puts back)",
+                     "  copy     " + mod + "GEOMETRY.BIN to " + car + "GEOMETRY.BIN",
+                     "  move     " + car + "TEXTURES.BIN to " + car +
+                             "TEXTURES.BIN.BAK (the backup that Restore puts back)",
+                     "  copy     " + mod + "TEXTURES.BIN to " + car + "TEXTURES.BIN",
+                     "  write    " + car +
+                             "CARSETUP_UNINSTALL (the car's record, which Restore puts back):"});
     const Bytes saved = GameRecord(game);
     for (std::size_t at = 0; at < 84; at += 16) {
         std::string offset = std::to_string(at);
@@ -413,6 +424,7 @@ TEST(CarsetupToolCheck, DryRunKeepsWhatAnInstallNotRestoredLeft)
     PutFile(car + "GEOMETRY.BIN.BAK", PatternBytes(10, 1));
     PutFile(car + "TEXTURES.BIN.BAK", PatternBytes(10, 2));
     PutFile(car + "CARSETUP_UNINSTALL", saved);
+    PutFile(car + "CARSETUP_INSTALLED", InstallRecordBytes(true));
     PutFile(car + "GEOMETRY.BIN.NEW", PatternBytes(10, 4));
     PutFile(car + "TEXTURES.BIN.OLD", PatternBytes(10, 5));
     // A mod whose base block is the game's, and which writes the base block only: the car's own
@@ -423,6 +435,7 @@ TEST(CarsetupToolCheck, DryRunKeepsWhatAnInstallNotRestoredLeft)
             "  remove   " + car + "GEOMETRY.BIN.NEW (left by an interrupted command)",
             "  remove   " + car + "TEXTURES.BIN.OLD (left by an interrupted command)",
             "  remove   " + car + "CARSETUP_INSTALLING (left by an interrupted command)",
+            "  keep     " + car + "CARSETUP_INSTALLED (the record of an install not yet restored)",
             "  keep     " + car + "GEOMETRY.BIN.BAK (the backup of an install not yet restored)",
             "  copy     " + mod + "GEOMETRY.BIN to " + car + "GEOMETRY.BIN",
             "  keep     " + car + "TEXTURES.BIN.BAK (the backup of an install not yet restored)",

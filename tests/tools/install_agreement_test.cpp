@@ -27,15 +27,6 @@ struct Step {
     std::vector<Row> rows;
 };
 
-std::vector<std::string> Words(const std::string& line)
-{
-    std::istringstream stream(line);
-    std::vector<std::string> words;
-    for (std::string word; stream >> word;)
-        words.push_back(word);
-    return words;
-}
-
 Row ParseRow(const std::vector<std::string>& words)
 {
     Row row;

@@ -28,6 +28,8 @@ ToolRun RunToolBuild(const std::string& tool, const std::vector<std::string>& ar
 
 // The lines, each ended by "\n", as the tool writes them.
 std::string Lines(const std::vector<std::string>& lines);
+// The words of a command line, as split at blanks.
+std::vector<std::string> Words(const std::string& line);
 
 // A fresh, empty folder for one test, ending with the separator.
 std::string ToolScratch(const std::string& name);

@@ -196,8 +196,23 @@ bool LoadPendingSaved(const GameFiles& game, CarConfigRecord& saved)
     const bool savedAside = WorkRecordThere(game) &&
                             LeftoverStepsOf(game.uninstall, ToolGameFolder(game.carFolder)).aside ==
                                     AsideStep::PutBack;
-    return InstallPending(game.carFolder) &&
+    return SavedRecordPending(FoundPaths(game), ToolGameFolder(game.carFolder)) &&
            ReadSavedRecord(savedAside ? AsidePathOf(game.uninstall) : game.uninstall, saved);
+}
+
+// The install record, written before the first backup unless it already says the same.
+void PlanInstallRecord(const GameFiles& game, bool savedRecordKept)
+{
+    const std::string path = InstallRecordPathOf(game.carFolder);
+    const InstallRecordRead wanted = savedRecordKept ? InstallRecordRead::WithSavedRecord
+                                                     : InstallRecordRead::WithoutSavedRecord;
+    if (ReadInstallRecord(FoundPaths(game), ToolGameFolder(game.carFolder)) == wanted) {
+        PrintStep("keep", path + " (the record of an install not yet restored)");
+        return;
+    }
+    const std::string text = InstallRecordText(savedRecordKept);
+    PrintStep("write", path + " (the record of this install, which tells its backups):");
+    PrintRows("", reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), 0);
 }
 
 void PlanUninstallBackup(const GameFiles& game, bool save, const CarConfigRecord& backup)
@@ -288,6 +303,7 @@ void DryRunInstall(const PackageReading& package, const std::string& gameFolder,
             PlanLeftovers(path, ToolGameFolder(game.carFolder));
         PrintStep("remove", WorkRecordPathOf(game.carFolder) + " (left by an interrupted command)");
     }
+    PlanInstallRecord(game, writesRecord);
     PlanAssets(package, game);
     if (!writesRecord) {
         PrintStep("leave", game.global + " as it is: the mod has no configuration");

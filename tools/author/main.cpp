@@ -27,6 +27,7 @@ const Command kCommands[] = {
          "OUT.record, an 84-byte file: all three blocks as the game holds them, the\n"
          "extraSwitch N in bytes 76..79 (default 0) and zeros in bytes 80..83. The record is\n"
          "found as Install finds it. With N = -1 Install writes the base block only.\n"
+         "It prints where each block lies in the game's file, in decimal and in hex.\n"
          "While a mod's install is not yet restored (the car's .BAK files are there) the game\n"
          "holds the mod's record, and extract warns so; with --original it writes instead the\n"
          "car's own record, from the uninstall backup CARS/<car>/CARSETUP_UNINSTALL, as\n"

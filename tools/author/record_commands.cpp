@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <sstream>
 
 #include "catalogue/car_catalogue.h"
 #include "common/file_access.h"
@@ -72,6 +73,31 @@ void PrintField(const CarConfigRecord& record, const RecordField& field)
             PrintOut("    " + row + "\n");
     } else {
         PrintOut(head + HexBytes(bytes, field.length) + "\n");
+    }
+}
+
+std::string HexOffset(std::int64_t offset)
+{
+    std::ostringstream hex;
+    hex << "0x" << std::hex << offset;
+    return hex.str();
+}
+
+// Where each block of the record lies in the global memory file, in decimal and as a hex editor
+// shows it: the record's position in the file is not where its first block starts.
+void PrintBlockPlaces(const RecordPlace& place, const std::string& fileName)
+{
+    for (const RecordField& field : RecordFields()) {
+        for (const RecordBlock& block : kRecordBlocks) {
+            if (block.recordOffset != field.offset)
+                continue;
+            const std::int64_t first = place.position + block.gameOffset;
+            const std::int64_t last = first + static_cast<std::int64_t>(block.length) - 1;
+            PrintOut("    " + Padded(field.name, 13) +
+                     Padded(ByteRange(field.offset, field.length), 14) + "at " +
+                     std::to_string(first) + ".." + std::to_string(last) + " (" + HexOffset(first) +
+                     ".." + HexOffset(last) + ") in " + fileName + "\n");
+        }
     }
 }
 
@@ -198,10 +224,10 @@ int RunExtract(const Arguments& given)
         return kFailed;
     const std::string source = original ? "the car's own record of " + car + " from " + uninstall +
                                                   ", as Restore original puts it back over " + path
-                                        : "the record of " + car + " at " +
-                                                  std::to_string(place.position) + " in " + path;
+                                        : "the record of " + car + " in " + path;
     PrintOut(output + ": " + source + ", extraSwitch " + std::to_string(extraSwitch) + " (" +
              SwitchMeaning(extraSwitch) + ")\n");
+    PrintBlockPlaces(place, FileNameOf(path));
     return kSucceeded;
 }
 
