@@ -1,12 +1,14 @@
 #include "app/main_window.h"
 
 #include "app/drawing.h"
+#include "app/status_line.h"
 #include "common/bitmap_file.h"
 #include "common/wide_text.h"
 #include "common/window_layout.h"
 #include "installer/install.h"
 #include "installer/restore.h"
 #include "package/executable_folder.h"
+#include "package/file_copy.h"
 #include "package/file_helpers.h"
 #include "package/message_box.h"
 
@@ -69,12 +71,21 @@ LRESULT OnCreate(HWND window)
                         nullptr);
     SendMessageA(GetDlgItem(window, ID_SUMMARY), WM_SETFONT,
                  reinterpret_cast<WPARAM>(MakeButtonFont()), 1);
+    copyProgress = ShowCopyProgress;
     return 0;
 }
 
+// One command at a time: the messages handled while one runs (during its copy, or in the loop
+// of one of its boxes) start no other, and a close waits until it has ended.
+bool commandRunning = false;
+bool closeAsked = false;
+
 LRESULT OnClose(HWND window)
 {
-    DestroyWindow(window);
+    if (commandRunning)
+        closeAsked = true;
+    else
+        DestroyWindow(window);
     return 0;
 }
 
@@ -86,14 +97,16 @@ void OpenReadme(HWND window)
                   SW_SHOWNORMAL);
 }
 
-LRESULT OnCommand(HWND window, int id)
+void RunCommand(HWND window, int id)
 {
     switch (id) {
     case ID_INSTALL:
         InstallMod();
+        ShowCarState(window);
         break;
     case ID_RESTORE:
         RestoreOriginal();
+        ShowCarState(window);
         break;
     case ID_README:
         OpenReadme(window);
@@ -104,6 +117,17 @@ LRESULT OnCommand(HWND window, int id)
     default:
         break;
     }
+}
+
+LRESULT OnCommand(HWND window, int id)
+{
+    if (commandRunning)
+        return 0;
+    commandRunning = true;
+    RunCommand(window, id);
+    commandRunning = false;
+    if (closeAsked)
+        DestroyWindow(window);
     return 0;
 }
 

@@ -11,6 +11,7 @@ constexpr int ID_RESTORE = 201;
 constexpr int ID_README = 202;
 constexpr int ID_SUMMARY = 203;
 constexpr int ID_ABOUT = 204;
+constexpr int ID_STATUS = 205; // the status line, made on the first command
 
 // A control's place in the window's client area.
 struct ControlPlace {
@@ -32,3 +33,6 @@ constexpr ControlPlace kRestorePlace = {5, 40, 140, 30};
 constexpr ControlPlace kReadmePlace = {370, 5, 140, 30};
 constexpr ControlPlace kAboutPlace = {370, 40, 140, 30};
 constexpr ControlPlace kSummaryPlace = {0, 250, 520, 70};
+// The status line stands just above the summary box, of which the client area shows only the
+// first two lines.
+constexpr ControlPlace kStatusPlace = {0, 233, kClientWidth, 17};

@@ -9,6 +9,8 @@
 #include "package/mod_state.h"
 #include "startup/mod_package.h"
 
+#include <shlobj.h>
+
 namespace {
 
 // Without a name, `car_folder` would make the CARS folder itself the car's folder.
@@ -102,8 +104,12 @@ bool CheckCarFolderFiles(GameCommand command, const GamePaths& paths)
 
 std::string AskForGameFolder()
 {
-    return BrowseForGameFolder(modState.ownerWindow, "Locate Tarvex:Drovan main folder", 0);
+    // The dialog's box takes a typed or pasted path; the game folder exists already.
+    return BrowseForGameFolder(modState.ownerWindow, "Locate Tarvex:Drovan main folder",
+                               BIF_NEWDIALOGSTYLE | BIF_EDITBOX | BIF_NONEWFOLDERBUTTON);
 }
+
+std::string ActedOnText() { return "Game folder: " + modState.gameFolder; }
 
 GamePaths DeriveGamePaths()
 {

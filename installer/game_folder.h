@@ -12,6 +12,10 @@
 // The game folder dialog of both commands: the chosen folder ending with "\", or empty.
 std::string AskForGameFolder();
 
+// The second line of a command's success box: the game folder it acted on, which Restore
+// original may have taken from an earlier command without asking.
+std::string ActedOnText();
+
 // The paths of `gameFolder` for the mod's car, also kept in `modState`.
 GamePaths DeriveGamePaths();
 

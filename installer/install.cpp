@@ -271,6 +271,6 @@ bool InstallMod()
         return false;
     }
     ClearOwnLeftovers(paths);
-    Tell("Mod installed successfully.");
+    Tell("Mod installed successfully.\r\n" + ActedOnText());
     return true;
 }

@@ -138,6 +138,32 @@ bool SavedRecordPending(const GamePaths& paths, const GameFolderQuery& query)
            InstallPending(paths, query);
 }
 
+CarState CarStateOf(const GamePaths& paths, const std::string& modFolder,
+                    const GameFolderQuery& query)
+{
+    for (const char* name : kAssetFiles) {
+        const std::string car = paths.carFolder + name;
+        if (!query.isFile(car) && !query.isFile(BackupPathOf(car)))
+            return CarState::Missing;
+    }
+    if (!InstallPending(paths, query))
+        return CarState::Original;
+    // Two mods of one car with files of the same lengths differ in their first bytes, which
+    // hold the models' and the pictures' headers.
+    constexpr std::size_t kComparedStart = 64 * 1024;
+    for (const char* name : kAssetFiles) {
+        const std::string car = paths.carFolder + name;
+        const std::string mod = modFolder + name;
+        std::string carStart;
+        std::string modStart;
+        if (query.fileLength(car) != query.fileLength(mod) ||
+            !query.readStart(car, kComparedStart, carStart) ||
+            !query.readStart(mod, kComparedStart, modStart) || carStart != modStart)
+            return CarState::AnotherMod;
+    }
+    return CarState::ThisMod;
+}
+
 bool WorkRecordThere(const GamePaths& paths, const GameFolderQuery& query)
 {
     const std::string path = WorkRecordPathOf(paths.carFolder);

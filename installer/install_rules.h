@@ -76,6 +76,14 @@ InstallRecordRead ReadInstallRecord(const GamePaths& paths, const GameFolderQuer
 // says that install saved it. Without a record (an install by an earlier version of the
 // program) any backup of an asset file says so, as it always did.
 bool SavedRecordPending(const GamePaths& paths, const GameFolderQuery& query);
+
+// What the car's folder holds, told without reading the car's files whole: no car file (a
+// wrong folder, say), the car's own files, or an install not yet restored of this mod (each
+// car file as long as the mod's, and beginning with the same bytes) or of another. The mod's
+// folder ends with the separator.
+enum class CarState { Missing, Original, ThisMod, AnotherMod };
+CarState CarStateOf(const GamePaths& paths, const std::string& modFolder,
+                    const GameFolderQuery& query);
 // The work record is there, whole or cut short by a power cut.
 bool WorkRecordThere(const GamePaths& paths, const GameFolderQuery& query);
 // The first file that the commands move or write which is a link, or empty. The global memory

@@ -90,7 +90,7 @@ bool RestoreOriginal()
     // left behind costs nothing, since it names no backup that is there.
     if (RemoveFile(InstallRecordPathOf(paths.carFolder)))
         FlushFolder(paths.carFolder);
-    Tell("Mod uninstalled successfully.");
+    Tell("Mod uninstalled successfully.\r\n" + ActedOnText());
     return true;
 }
 

@@ -10,10 +10,12 @@
 #include "common/car_config_record.h"
 #include "common/file_offset.h"
 #include "common/wide_text.h"
+#include "package/file_copy.h"
 #include "package/message_box.h"
 #include "package/mod_state.h"
 
 FileOutcome lastFileOutcome;
+CopyProgressHook copyProgress = nullptr;
 
 namespace {
 
@@ -371,16 +373,61 @@ bool SaveOwnFile(const std::string& path, const std::uint8_t* data, std::size_t 
     return saved;
 }
 
+namespace {
+
+// Small enough that the window answers within a moment between two steps.
+constexpr DWORD kCopyStep = 1024 * 1024;
+
+bool CopyContents(HANDLE from, HANDLE to, const std::string& source)
+{
+    LARGE_INTEGER size = {};
+    const std::int64_t length = GetFileSizeEx(from, &size) != FALSE ? size.QuadPart : -1;
+    std::vector<char> buffer(kCopyStep);
+    std::int64_t copied = 0;
+    for (;;) {
+        DWORD got = 0;
+        if (ReadFile(from, buffer.data(), kCopyStep, &got, nullptr) == FALSE)
+            return false;
+        if (got == 0)
+            return true;
+        DWORD written = 0;
+        if (WriteFile(to, buffer.data(), got, &written, nullptr) == FALSE || written != got)
+            return false;
+        copied += got;
+        if (copyProgress != nullptr)
+            copyProgress(source, copied, length);
+    }
+}
+
+} // namespace
+
+// The system's CopyFile tells no progress under Wine, and keeps the window waiting.
 bool CopyFileTo(const std::string& source, const std::string& target, bool overwrite)
 {
-    const bool copied = Attempt(
+    HANDLE from = INVALID_HANDLE_VALUE;
+    const bool opened = Attempt(
             [&] {
-                return CopyFileW(FileCallPathOf(source).c_str(), FileCallPathOf(target).c_str(),
-                                 overwrite ? FALSE : TRUE) != FALSE;
+                from = CreateFileW(FileCallPathOf(source).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+                return from != INVALID_HANDLE_VALUE;
             },
-            {&target, &source});
-    if (copied)
-        ClearReadOnly(target);
+            {&source});
+    if (!opened)
+        return false;
+    HANDLE to = INVALID_HANDLE_VALUE;
+    bool copied = Attempt(
+            [&] {
+                to = CreateFileW(FileCallPathOf(target).c_str(), GENERIC_WRITE, 0, nullptr,
+                                 overwrite ? CREATE_ALWAYS : CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr);
+                return to != INVALID_HANDLE_VALUE;
+            },
+            {&target});
+    if (copied) {
+        copied = Record(CopyContents(from, to, source), GetLastError(), target);
+        copied = CloseHandle(to) != FALSE && copied;
+    }
+    CloseKeepingError(from);
     return copied;
 }
 

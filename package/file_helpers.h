@@ -64,8 +64,9 @@ bool SaveRecordFile(const std::string& path, const std::uint8_t* data);
 // The same for any file of the program's of at most kLongestOwnFile bytes.
 constexpr std::size_t kLongestOwnFile = 256;
 bool SaveOwnFile(const std::string& path, const std::uint8_t* data, std::size_t size);
-// Copies the file; the copy never keeps a read-only mark of its source, since the commands
-// replace and remove what they copied.
+// Copies the bytes in steps, telling copyProgress (file_copy.h) after each; `overwrite` lets the
+// copy take the place of an existing file. The copy has no attributes of its own, so never the
+// read-only mark of its source: the commands replace and remove what they copied.
 bool CopyFileTo(const std::string& source, const std::string& target, bool overwrite);
 // Renames a file; `replace` lets it take the place of an existing one, read-only or not (Windows
 // refuses to replace a read-only file, so the mark comes off the target first). The file is

@@ -517,14 +517,16 @@ bool RunSetupSide(const BenchRun& run, const BenchFixture& fixture, const Comman
     const SetupFixture& setup = fixture.setup;
     const BeforeAsking nothing = [] { return true; };
     const BeforeAsking evict = [&] { return EvictFromCache(run, WorkedOnFiles(setup)); };
+    // Each success box names the game folder acted on.
+    const std::string installed = "Mod installed successfully.\r\nGame folder: " + setup.game;
+    const std::string uninstalled = "Mod uninstalled successfully.\r\nGame folder: " + setup.game;
     CommandTimes earlier;
     return (!figure.overAnInstall ||
-            MeasureSetupCommand(setup, ID_INSTALL, "Mod installed successfully.", {}, nothing,
-                                earlier)) &&
-           MeasureSetupCommand(setup, ID_INSTALL, "Mod installed successfully.",
+            MeasureSetupCommand(setup, ID_INSTALL, installed, {}, nothing, earlier)) &&
+           MeasureSetupCommand(setup, ID_INSTALL, installed,
                                {run.traceMarks, label + "-product-install"},
                                figure.cold ? evict : nothing, times.install) &&
-           MeasureSetupCommand(setup, ID_RESTORE, "Mod uninstalled successfully.",
+           MeasureSetupCommand(setup, ID_RESTORE, uninstalled,
                                {run.traceMarks, label + "-product-restore"}, nothing,
                                times.restore) &&
            MeasureFloor(fixture, times.floor);

@@ -293,6 +293,20 @@ bool ChooseFolder(SetupProcess& process, HWND dialog, const std::string& folder)
     return SelectFolder(process, dialog, folder) && AnswerDialog(dialog, IDOK);
 }
 
+bool PasteFolder(HWND dialog, const std::string& folder)
+{
+    HWND edit = nullptr;
+    for (HWND child : Descendants(dialog))
+        if (ClassOf(child) == "Edit")
+            edit = child;
+    // The system hands the text of WM_SETTEXT to the other process itself.
+    DWORD_PTR result = 0;
+    return edit != nullptr &&
+           SendMessageTimeoutA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()),
+                               SMTO_NORMAL, kDialogTimeout, &result) != 0 &&
+           AnswerDialog(dialog, IDOK);
+}
+
 void ClickButton(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
 
 COLORREF ClientImage::At(int x, int y) const

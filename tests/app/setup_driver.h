@@ -92,6 +92,8 @@ std::string SelectedTreeItemText(SetupProcess& process, HWND tree);
 bool SelectFolder(SetupProcess& process, HWND dialog, const std::string& folder);
 // Selects the folder and confirms it.
 bool ChooseFolder(SetupProcess& process, HWND dialog, const std::string& folder);
+// Pastes the path into the folder dialog's edit box in place of what it shows, and confirms.
+bool PasteFolder(HWND dialog, const std::string& folder);
 // A user's click: the button handles it itself and notifies its parent.
 void ClickButton(HWND button);
 

@@ -7,7 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -202,7 +205,8 @@ TEST(SetupWindow, InstallThroughTheFolderDialogThenRestoreWithoutIt)
         ASSERT_TRUE(ChooseFolder(setup.process, dialog,
                                  fixture.game.substr(0, fixture.game.size() - 1)));
         EXPECT_EQ(setup.AnswerNextDialog(),
-                  InformationBox("Mod installed successfully.", "", setup.mainWindow));
+                  InformationBox("Mod installed successfully.\r\nGame folder: " + fixture.game, "",
+                                 setup.mainWindow));
 
         // The mod's files and record are in the game; the originals are kept beside them, the
         // record with the mod's extra switch 0.
@@ -219,10 +223,181 @@ TEST(SetupWindow, InstallThroughTheFolderDialogThenRestoreWithoutIt)
         // The folder is known now: Restore original asks for nothing.
         ClickButton(setup.Control(ID_RESTORE));
         EXPECT_EQ(setup.AnswerNextDialog(),
-                  InformationBox("Mod uninstalled successfully.", "", setup.mainWindow));
+                  InformationBox("Mod uninstalled successfully.\r\nGame folder: " + fixture.game,
+                                 "", setup.mainWindow));
         ExpectTheCarsOwnFiles(fixture);
         EXPECT_EQ(setup.CloseAndWait(), 0);
     }
+}
+
+// The text of the status line above the summary box once it is `wanted`, or as it stands when
+// the bound passes: the line changes once the command's last box has gone.
+std::string WaitForStatus(const RunningSetup& setup, const std::string& wanted)
+{
+    const ULONGLONG deadline = GetTickCount64() + kDialogTimeout;
+    std::string text = TextOf(setup.Control(ID_STATUS));
+    while (text != wanted && GetTickCount64() < deadline) {
+        WaitUntilIdle(setup.mainWindow);
+        text = TextOf(setup.Control(ID_STATUS));
+    }
+    return text;
+}
+
+TEST(SetupWindow, TheStatusLineShowsTheCarsStateInTheFolderOfTheLastCommand)
+{
+    SetupFixture fixture = MakeSetupFixture("car_state", FixtureModIni());
+    RunningSetup setup(fixture.executable);
+    ASSERT_RUNNING(setup);
+    ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
+    const std::string& game = fixture.game;
+    // The status line shows the folder without its final "\".
+    const std::string shown = game.substr(0, game.size() - 1);
+    const std::string installed = "Mod installed successfully.\r\nGame folder: " + game;
+    EXPECT_EQ(setup.Control(ID_STATUS), nullptr) << "a status line before any command";
+
+    // The game folder's path pasted into the dialog's box, over the folder it shows.
+    ClickButton(setup.Control(ID_INSTALL));
+    HWND dialog = WaitForDialog(setup.process);
+    ASSERT_NE(dialog, nullptr) << "no folder dialog";
+    ASSERT_TRUE(PasteFolder(dialog, shown));
+    // A click handled in the loop of the command's box starts nothing: the click comes before
+    // the box's OK in the queue, and the next dialog after the box is About's.
+    HWND box = WaitForDialog(setup.process);
+    ASSERT_NE(box, nullptr) << "no success box";
+    ClickButton(setup.Control(ID_INSTALL));
+    EXPECT_EQ(DescribeDialog(box), InformationBox(installed, "", setup.mainWindow));
+    ASSERT_TRUE(AnswerDialog(box, IDOK));
+    ClickButton(setup.Control(ID_ABOUT));
+    EXPECT_EQ(setup.AnswerNextDialog(), InformationBox(kAboutText, "About", setup.mainWindow));
+    EXPECT_EQ(WaitForStatus(setup, "This mod installed in " + shown),
+              "This mod installed in " + shown);
+
+    // The package is another mod now: the car holds a mod that is not the package's. A
+    // cancelled dialog keeps the folder of the state line.
+    MakeAnotherMod(fixture);
+    ClickButton(setup.Control(ID_INSTALL));
+    EXPECT_TRUE(setup.AnswerNextDialog(IDCANCEL).isFolderDialog);
+    EXPECT_EQ(setup.AnswerNextDialog(),
+              InformationBox("Installation canceled.", "", setup.mainWindow));
+    EXPECT_EQ(WaitForStatus(setup, "Another mod installed in " + shown),
+              "Another mod installed in " + shown);
+
+    // Install over it: the dialog starts at the folder chosen last, and OK takes it.
+    ClickButton(setup.Control(ID_INSTALL));
+    dialog = WaitForDialog(setup.process);
+    ASSERT_NE(dialog, nullptr) << "no folder dialog";
+    ASSERT_TRUE(AnswerDialog(dialog, IDOK));
+    EXPECT_EQ(setup.AnswerNextDialog(), InformationBox(installed, "", setup.mainWindow));
+    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "GEOMETRY.BIN"), fixture.modGeometry);
+    EXPECT_EQ(WaitForStatus(setup, "This mod installed in " + shown),
+              "This mod installed in " + shown);
+
+    ClickButton(setup.Control(ID_RESTORE));
+    EXPECT_EQ(setup.AnswerNextDialog(),
+              InformationBox("Mod uninstalled successfully.\r\nGame folder: " + game, "",
+                             setup.mainWindow));
+    EXPECT_EQ(WaitForStatus(setup, "Original car in " + shown), "Original car in " + shown);
+    ExpectTheCarsOwnFiles(fixture);
+
+    // The summary's two lines stay as start-up wrote them.
+    EXPECT_EQ(TextOf(setup.Control(ID_SUMMARY)), FixtureSummary());
+    EXPECT_EQ(setup.CloseAndWait(), 0);
+}
+
+// A file of `mebibytes` MiB, each MiB of one byte value of its own, written out in full.
+void WriteLargeFile(const std::string& path, int mebibytes)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    std::vector<char> chunk(1024 * 1024);
+    for (int i = 0; i < mebibytes; ++i) {
+        std::fill(chunk.begin(), chunk.end(), static_cast<char>(i % 251));
+        DWORD written = 0;
+        ASSERT_TRUE(
+                WriteFile(file, chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr));
+    }
+    CloseHandle(file);
+}
+
+// How long the window may take to answer while it works: Windows marks a window that has not
+// answered for five seconds as not responding.
+constexpr DWORD kAnswerBound = 1000;
+
+// The MiB copied that the status line shows, read through the window's own message handling
+// within kAnswerBound; -1 when it did not answer in time, -2 when it shows no copy.
+long long CopiedMiB(HWND line)
+{
+    char text[256] = {};
+    DWORD_PTR length = 0;
+    if (SendMessageTimeoutA(line, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                            SMTO_NORMAL, kAnswerBound, &length) == 0)
+        return -1;
+    const std::string shown(text, length);
+    const std::string copying = "Copying GEOMETRY.BIN: ";
+    if (shown.rfind(copying, 0) != 0)
+        return -2;
+    return std::stoll(shown.substr(copying.size()));
+}
+
+TEST(SetupWindow, DuringALongCopyTheWindowAnswersShowsProgressAndTakesNoSecondCommand)
+{
+    constexpr int kGeometryMiB = 512;
+    const SetupFixture fixture = MakeSetupFixture("long_copy", FixtureModIni());
+    WriteLargeFile(fixture.modFolder + "GEOMETRY.BIN", kGeometryMiB);
+    RunningSetup setup(fixture.executable);
+    ASSERT_RUNNING(setup);
+    ASSERT_TRUE(WaitUntilIdle(setup.mainWindow));
+
+    ClickButton(setup.Control(ID_INSTALL));
+    HWND dialog = WaitForDialog(setup.process);
+    ASSERT_NE(dialog, nullptr) << "no folder dialog";
+    ASSERT_TRUE(
+            ChooseFolder(setup.process, dialog, fixture.game.substr(0, fixture.game.size() - 1)));
+
+    // The first reading of the copy, then a click on Install and a close while it runs, then
+    // a reading further on: the window handled both and went on copying.
+    const ULONGLONG deadline = GetTickCount64() + kStartTimeout;
+    HWND line = nullptr;
+    while (line == nullptr && GetTickCount64() < deadline)
+        line = setup.Control(ID_STATUS);
+    ASSERT_NE(line, nullptr) << "no status line";
+    long long first = -2;
+    while (first < 0 && GetTickCount64() < deadline) {
+        first = CopiedMiB(line);
+        ASSERT_NE(first, -1) << "the window did not answer within " << kAnswerBound << " ms";
+    }
+    ASSERT_GE(first, 0) << "no progress shown";
+    ClickButton(setup.Control(ID_INSTALL));
+    PostMessageA(setup.mainWindow, WM_CLOSE, 0, 0);
+    long long later = first;
+    while (later == first && GetTickCount64() < deadline) {
+        later = CopiedMiB(line);
+        ASSERT_NE(later, -1) << "the window did not answer within " << kAnswerBound << " ms";
+    }
+    EXPECT_GT(later, first) << "the progress did not advance";
+    EXPECT_LE(later, kGeometryMiB);
+
+    // The click started nothing, and the close waited for the command's end. The copy's flush
+    // to the disk comes before the box, and may take long on a busy disk.
+    HWND box = WaitForDialog(setup.process, kStartTimeout);
+    ASSERT_NE(box, nullptr) << "no box after the copy";
+    EXPECT_EQ(DescribeDialog(box),
+              InformationBox("Mod installed successfully.\r\nGame folder: " + fixture.game, "",
+                             setup.mainWindow));
+    ASSERT_TRUE(AnswerDialog(box, IDOK));
+    DWORD exitCode = 1;
+    EXPECT_TRUE(setup.process.WaitForExit(kExitTimeout, exitCode)) << "the close was lost";
+    EXPECT_EQ(exitCode, 0u);
+    const std::string installed = fixture.carFolder + "GEOMETRY.BIN";
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    ASSERT_TRUE(GetFileAttributesExA(installed.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ((static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+              static_cast<long long>(kGeometryMiB) * 1024 * 1024);
+    EXPECT_EQ(ReadFileBytes(fixture.carFolder + "TEXTURES.BIN"), fixture.modTextures);
+    // The disk is shared: the large files go with the test.
+    DeleteFileA(installed.c_str());
+    DeleteFileA((fixture.modFolder + "GEOMETRY.BIN").c_str());
 }
 
 TEST(SetupWindow, CancelledFolderDialogChangesNothingAndRestoreAsksAgain)

@@ -50,6 +50,15 @@ protected:
     void TearDown() override { modState = ModState{}; }
 
     SeenDialog Box(const std::string& text) const { return InformationBox(text, "", owner.window); }
+    // The success boxes, which name the game folder acted on.
+    std::string InstalledText() const
+    {
+        return "Mod installed successfully.\r\nGame folder: " + game.folder;
+    }
+    std::string UninstalledText() const
+    {
+        return "Mod uninstalled successfully.\r\nGame folder: " + game.folder;
+    }
     SeenDialog FolderDialog() const
     {
         SeenDialog dialog;

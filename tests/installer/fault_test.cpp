@@ -104,10 +104,10 @@ protected:
 
     // The messages of the last command: a success message alone when it returned true, none
     // when it returned false.
-    void ExpectHonestOutcome(bool succeeded, const char* success) const
+    void ExpectHonestOutcome(bool succeeded, const std::string& success) const
     {
         const std::vector<std::string> texts = driver.MessageTexts();
-        const long successes = std::count(texts.begin(), texts.end(), std::string(success));
+        const long successes = std::count(texts.begin(), texts.end(), success);
         EXPECT_EQ(successes, succeeded ? 1 : 0);
         if (succeeded) {
             ASSERT_FALSE(texts.empty());
@@ -205,7 +205,7 @@ TEST_F(FaultTest, NoFaultLosesTheCarOrIsReportedAsSuccess)
                 if (scenario == Scenario::RestoreAnInstall) {
                     PutPlayersFiles();
                     const bool restored = RestoreOriginal();
-                    ExpectHonestOutcome(restored, "Mod uninstalled successfully.");
+                    ExpectHonestOutcome(restored, UninstalledText());
                     if (restored && !backupGone)
                         ExpectOriginalCar();
                     // Once the install is restored, a saved record put back belongs to no
@@ -214,7 +214,7 @@ TEST_F(FaultTest, NoFaultLosesTheCarOrIsReportedAsSuccess)
                 } else {
                     ChooseGameFolder();
                     const bool installed = InstallMod();
-                    ExpectHonestOutcome(installed, "Mod installed successfully.");
+                    ExpectHonestOutcome(installed, InstalledText());
                     if (!installed) {
                         EXPECT_EQ(FilesBesidesTheFault(GameFiles()), FilesBesidesTheFault(before));
                     }

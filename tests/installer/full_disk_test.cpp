@@ -72,7 +72,7 @@ TEST_F(FullDiskTest, AnInstallThatRunsOutOfSpaceChangesNothing)
         const std::vector<std::string> texts = driver.MessageTexts();
         ASSERT_EQ(texts.size(), 1u);
         if (installed) {
-            EXPECT_EQ(texts[0], "Mod installed successfully.");
+            EXPECT_EQ(texts[0], InstalledText());
             EXPECT_EQ(GameFiles(), Installed(before));
         } else {
             ++failed;

@@ -218,6 +218,65 @@ TEST(InstallRules, AnInstallIsPendingWhileEitherBackupIsThere)
     EXPECT_TRUE(InstallPending(kPaths, folder.Query()));
 }
 
+TEST(InstallRules, TheCarsStateIsTheOriginalThisModAnotherOrMissing)
+{
+    const std::string mod = "M/";
+    const std::string start(64 * 1024, 's');
+    struct StateCase {
+        const char* name;
+        std::map<std::string, std::string> changed; // an empty text removes the file
+        CarState expected;
+    };
+    const StateCase cases[] = {
+            {"the car's own files", {}, CarState::Original},
+            {"this mod over the car",
+             {{kGeometry + ".BAK", "geometry"},
+              {kTextures + ".BAK", "textures"},
+              {kGeometry, "mod geometry"},
+              {kTextures, start + "mod textures"}},
+             CarState::ThisMod},
+            {"one backup left by a cut restore",
+             {{kTextures + ".BAK", "textures"},
+              {kGeometry, "mod geometry"},
+              {kTextures, start + "mod textures"}},
+             CarState::ThisMod},
+            {"a difference past the first 64 KiB, which is not read",
+             {{kGeometry + ".BAK", "geometry"},
+              {kTextures + ".BAK", "textures"},
+              {kGeometry, "mod geometry"},
+              {kTextures, start + "mod texturez"}},
+             CarState::ThisMod},
+            {"another mod, one file of other bytes first",
+             {{kGeometry + ".BAK", "geometry"},
+              {kTextures + ".BAK", "textures"},
+              {kGeometry, "mod geometrz"},
+              {kTextures, start + "mod textures"}},
+             CarState::AnotherMod},
+            {"another mod, one file longer",
+             {{kGeometry + ".BAK", "geometry"},
+              {kTextures + ".BAK", "textures"},
+              {kGeometry, "mod geometry"},
+              {kTextures, start + "mod textures!"}},
+             CarState::AnotherMod},
+            {"a car file missing, its backup there",
+             {{kGeometry + ".BAK", "geometry"}, {kGeometry, ""}},
+             CarState::AnotherMod},
+            {"a car file and its backup missing", {{kTextures, ""}}, CarState::Missing},
+    };
+    for (const StateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFolder folder = CarFolder();
+        folder.files[mod + "GEOMETRY.BIN"] = "mod geometry";
+        folder.files[mod + "TEXTURES.BIN"] = start + "mod textures";
+        for (const auto& change : c.changed)
+            if (change.second.empty())
+                folder.files.erase(change.first);
+            else
+                folder.files[change.first] = change.second;
+        EXPECT_EQ(CarStateOf(kPaths, mod, folder.Query()), c.expected);
+    }
+}
+
 TEST(InstallRules, TheWorkRecordCountsOnlyWhenItCanBeRead)
 {
     MemoryFolder folder = CarFolder();

@@ -67,8 +67,7 @@ TEST_F(InstallTest, InstallsTheAssetsAndTheRecordAfterBackingThemUp)
 {
     ChooseGameFolder();
     EXPECT_TRUE(InstallMod());
-    EXPECT_EQ(driver.Seen(),
-              (std::vector<SeenDialog>{FolderDialog(), Box("Mod installed successfully.")}));
+    EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{FolderDialog(), Box(InstalledText())}));
     EXPECT_EQ(modState.gameFolder, game.folder);
     EXPECT_EQ(modState.globalMemoryFilePath, Path(kGlobalMemory));
     EXPECT_EQ(modState.carFolderPath, game.carFolder);
@@ -101,8 +100,7 @@ TEST_F(InstallTest, AModWithoutConfigurationLeavesTheGlobalMemoryFileAlone)
     ChooseGameFolder();
 
     EXPECT_TRUE(InstallMod());
-    EXPECT_EQ(driver.Seen(),
-              (std::vector<SeenDialog>{FolderDialog(), Box("Mod installed successfully.")}));
+    EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{FolderDialog(), Box(InstalledText())}));
     EXPECT_EQ(GameFiles(), Installed(original));
     EXPECT_EQ(GameFiles().count(kUninstallBackup), 0u);
 }
@@ -179,8 +177,7 @@ TEST_F(InstallTest, TheSavedRecordIsKeptOnlyOverAnInstallNotRestored)
         ChooseGameFolder();
 
         EXPECT_TRUE(InstallMod());
-        EXPECT_EQ(driver.Seen(),
-                  (std::vector<SeenDialog>{FolderDialog(), Box("Mod installed successfully.")}));
+        EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{FolderDialog(), Box(InstalledText())}));
         // Existing asset backups are never replaced either.
         FolderFiles expected = Installed(before);
         if (keep.geometryBackup)

@@ -84,8 +84,7 @@ TEST_F(OwnFilesTest, APlayersFileUnderANameOfTheProgramsIsKeptByteForByte)
             if (c.restore) {
                 // Restore makes none of these files and leaves them where they are.
                 EXPECT_TRUE(RestoreOriginal());
-                EXPECT_EQ(driver.MessageTexts(),
-                          std::vector<std::string>{"Mod uninstalled successfully."});
+                EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{UninstalledText()});
                 FolderFiles expected = original;
                 expected[kUninstallBackup] = before.at(kUninstallBackup);
                 expected[name] = players;
@@ -181,8 +180,7 @@ TEST_F(OwnFilesTest, LeftoversBesideTheWorkRecordAreTheProgramsAndArePutRight)
 
         EXPECT_TRUE(c.restore ? RestoreOriginal() : InstallMod());
         EXPECT_EQ(driver.MessageTexts(),
-                  std::vector<std::string>{c.restore ? "Mod uninstalled successfully."
-                                                     : "Mod installed successfully."});
+                  std::vector<std::string>{c.restore ? UninstalledText() : InstalledText()});
         FolderFiles expected = c.restore ? original : installed;
         expected[kUninstallBackup] = installed.at(kUninstallBackup);
         EXPECT_EQ(GameFiles(), expected);
@@ -330,7 +328,7 @@ TEST_F(OwnFilesTest, AGameWhoseFoldersAreLinksWorksAsAnyOther)
     Install();
     EXPECT_EQ(GameFiles(), Installed(original));
     EXPECT_TRUE(RestoreOriginal());
-    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"Mod uninstalled successfully."});
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{UninstalledText()});
     FolderFiles restored = GameFiles();
     restored.erase(kUninstallBackup);
     EXPECT_EQ(restored, original);

@@ -39,7 +39,7 @@ TEST_F(RestoreTest, RightAfterAnInstallItUsesTheKnownFolderAndPutsEverythingBack
 {
     Install();
     EXPECT_TRUE(RestoreOriginal());
-    EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{Box("Mod uninstalled successfully.")}));
+    EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{Box(UninstalledText())}));
     EXPECT_EQ(GameFiles(), Restored());
 }
 
@@ -95,7 +95,7 @@ TEST_F(RestoreTest, AShortSavedRecordIsNotWrittenButTheAssetsComeBack)
     EXPECT_TRUE(RestoreOriginal());
     EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{Box("Failed to load data from file: " +
                                                           Path(kUninstallBackup)),
-                                                      Box("Mod uninstalled successfully.")}));
+                                                      Box(UninstalledText())}));
     FolderFiles expected = original;
     expected[kGlobalMemory] = installedGlobal;
     expected[kUninstallBackup] = shortRecord;
@@ -128,7 +128,7 @@ TEST_F(RestoreTest, AModWithoutConfigurationMovesOnlyTheAssetsBack)
     Install();
 
     EXPECT_TRUE(RestoreOriginal());
-    EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{Box("Mod uninstalled successfully.")}));
+    EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{Box(UninstalledText())}));
     EXPECT_EQ(GameFiles(), original);
 }
 
@@ -170,7 +170,7 @@ TEST_F(RestoreTest, InstallInstallRestoreGivesTheOriginalGameFileBack)
               WithRecord(original[kGlobalMemory], Position(), modState.carConfig, true));
 
     EXPECT_TRUE(RestoreOriginal());
-    EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{Box("Mod uninstalled successfully.")}));
+    EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{Box(UninstalledText())}));
     EXPECT_EQ(GameFiles().at(kGlobalMemory), original[kGlobalMemory]);
     EXPECT_EQ(GameFiles(), Restored());
 }

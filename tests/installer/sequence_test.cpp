@@ -109,8 +109,7 @@ TEST_F(SequenceTest, AnyInstallsThenOneRestoreWithAnyOfThemGiveTheOriginalCar)
             UseMod(restorer);
 
             EXPECT_TRUE(RestoreOriginal());
-            EXPECT_EQ(driver.MessageTexts(),
-                      std::vector<std::string>{"Mod uninstalled successfully."});
+            EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{UninstalledText()});
             ExpectOriginalCar();
         }
     }
@@ -151,7 +150,7 @@ TEST_F(SequenceTest, ARestoreAfterAModWithoutConfigurationLeavesTheCarsRecordAsI
         UseMod(restorer);
 
         EXPECT_TRUE(RestoreOriginal());
-        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"Mod uninstalled successfully."});
+        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{UninstalledText()});
         EXPECT_EQ(ReadFileBytes(Path(kGlobalMemory)), changed);
         EXPECT_EQ(ReadFileBytes(Path(kGeometry)), OriginalGeometry());
         EXPECT_EQ(ReadFileBytes(Path(kTextures)), OriginalTextures());
@@ -187,7 +186,7 @@ TEST_F(SequenceTest, ARestoreCutShortIsFinishedByTheNextOne)
     driver.Clear();
 
     EXPECT_TRUE(RestoreOriginal());
-    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"Mod uninstalled successfully."});
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{UninstalledText()});
     ExpectOriginalCar();
 }
 

@@ -1,9 +1,12 @@
 #include "package/file_helpers.h"
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "package/file_copy.h"
 #include "package/folder_dialog.h"
 #include "package/mod_state.h"
 #include "tests/support/dialog_driver.h"
@@ -288,6 +291,39 @@ TEST_F(FileHelpers, CopyFileToReplacesOnlyWhenTold)
     EXPECT_FALSE(FileExists(folder + "other"));
 }
 
+struct CopyStep {
+    std::string source;
+    std::int64_t copied, length;
+    bool operator==(const CopyStep& other) const
+    {
+        return source == other.source && copied == other.copied && length == other.length;
+    }
+};
+std::vector<CopyStep> copySteps;
+
+TEST_F(FileHelpers, CopyFileToTellsTheHookAfterEachMebibyte)
+{
+    constexpr std::int64_t kMiB = 1024 * 1024;
+    const Bytes source = PatternBytes(static_cast<std::size_t>(2 * kMiB + 5), 3);
+    WriteFileBytes(folder + "large", source);
+    WriteFileBytes(folder + "empty", {});
+    copySteps.clear();
+    copyProgress = [](const std::string& path, std::int64_t copied, std::int64_t length) {
+        copySteps.push_back({path, copied, length});
+    };
+
+    EXPECT_TRUE(CopyFileTo(folder + "large", folder + "large copy", false));
+    EXPECT_TRUE(CopyFileTo(folder + "empty", folder + "empty copy", false));
+    copyProgress = nullptr;
+    EXPECT_EQ(ReadFileBytes(folder + "large copy"), source);
+    EXPECT_TRUE(FileExists(folder + "empty copy"));
+    const std::int64_t length = 2 * kMiB + 5;
+    const std::vector<CopyStep> expected = {{folder + "large", kMiB, length},
+                                            {folder + "large", 2 * kMiB, length},
+                                            {folder + "large", length, length}};
+    EXPECT_TRUE(copySteps == expected) << copySteps.size() << " steps";
+}
+
 TEST_F(FileHelpers, BrowseForGameFolderGivesTheChosenFolderWithABackslash)
 {
     const std::string racing = folder + "Racing";
@@ -308,6 +344,38 @@ TEST_F(FileHelpers, BrowseForGameFolderGivesTheChosenFolderWithABackslash)
         EXPECT_TRUE(dialog.isFolderDialog);
         EXPECT_EQ(dialog.owner, owner.window);
     }
+}
+
+TEST_F(FileHelpers, BrowseForGameFolderTakesATypedPathAndStartsAtTheLastChoice)
+{
+    const std::string racing = folder + "Racing";
+    const std::string typed = folder + "Typed Game";
+    MakeFolder(racing);
+    MakeFolder(typed);
+    const OwnerWindow owner;
+    DialogDriver dialogs;
+    const UINT flags = BIF_NEWDIALOGSTYLE | BIF_EDITBOX | BIF_NONEWFOLDERBUTTON;
+    dialogs.ChooseFolder(racing);
+    dialogs.KeepFolder();
+    dialogs.TypeFolder(typed);
+    dialogs.KeepFolder();
+    // Text that names no folder leaves the selection as it stands.
+    dialogs.TypeFolder(folder + "none");
+    // Written with slashes and a separator at its end, it is the same folder.
+    std::string slashed = racing + "/";
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    dialogs.TypeFolder(slashed);
+
+    const char title[] = "Locate Tarvex:Drovan main folder";
+    EXPECT_EQ(BrowseForGameFolder(owner.window, title, flags), racing + "\\");
+    EXPECT_EQ(BrowseForGameFolder(owner.window, title, flags), racing + "\\");
+    EXPECT_EQ(BrowseForGameFolder(owner.window, title, flags), typed + "\\");
+    EXPECT_EQ(BrowseForGameFolder(owner.window, title, flags), typed + "\\");
+    EXPECT_EQ(BrowseForGameFolder(owner.window, title, flags), typed + "\\");
+    EXPECT_EQ(BrowseForGameFolder(owner.window, title, flags), racing + "\\");
+    ASSERT_EQ(dialogs.Seen().size(), 6u);
+    for (const SeenDialog& dialog : dialogs.Seen())
+        EXPECT_TRUE(dialog.isFolderDialog);
 }
 
 TEST_F(FileHelpers, BrowseForGameFolderGivesANameOutsideTheCodePageAsItIs)

@@ -72,14 +72,16 @@ TEST(ReleaseExample, PassesTheCheckInstallsAndRestoresThroughTheReleasedPrograms
     ASSERT_NE(dialog, nullptr) << "no folder dialog";
     ASSERT_TRUE(ChooseFolder(setup.process, dialog, game));
     EXPECT_EQ(setup.AnswerNextDialog(),
-              InformationBox("Mod installed successfully.", "", setup.mainWindow));
+              InformationBox("Mod installed successfully.\r\nGame folder: " + game + "\\", "",
+                             setup.mainWindow));
     EXPECT_EQ(ReadFileBytes(car + "GEOMETRY.BIN"), ReadFileBytes(mod + "GEOMETRY.BIN"));
     EXPECT_EQ(ReadFileBytes(car + "TEXTURES.BIN"), ReadFileBytes(mod + "TEXTURES.BIN"));
     EXPECT_EQ(GameRecordOf(game, scratch), modRecord);
 
     ClickButton(setup.Control(ID_RESTORE));
     EXPECT_EQ(setup.AnswerNextDialog(),
-              InformationBox("Mod uninstalled successfully.", "", setup.mainWindow));
+              InformationBox("Mod uninstalled successfully.\r\nGame folder: " + game + "\\", "",
+                             setup.mainWindow));
     // Restore leaves the saved record behind.
     const std::string saved = std::string("CARS\\") + kCarFolder + "\\CARSETUP_UNINSTALL";
     EXPECT_EQ(ChangedFiles(before, ReadFolderFiles(game + "\\")), std::vector<std::string>{saved});

@@ -15,6 +15,7 @@ namespace {
 DialogDriver* activeDriver = nullptr;
 std::deque<std::wstring> pendingFolders; // chosen by FolderTimer once the dialog has settled
 const UINT_PTR kFolderTimer = 0x5E7;
+std::wstring pendingTyped;         // typed by TypeTimer into the dialog's edit box
 std::vector<HWND> answeredDialogs; // activation can repeat; each dialog is answered once
 
 // The text of the folder dialog's selected tree item.
@@ -61,6 +62,18 @@ void CALLBACK FolderTimer(HWND dialog, UINT, UINT_PTR timer, DWORD)
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
 }
 
+// Puts the path into the edit box in place of what it shows, as a paste does, and confirms.
+// Wine's box takes typed letters only as far as it is wide.
+void CALLBACK TypeTimer(HWND dialog, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(dialog, timer);
+    HWND edit = FindWindowExA(dialog, nullptr, "Edit", nullptr);
+    EXPECT_NE(edit, nullptr) << "the folder dialog has no edit box";
+    if (edit != nullptr)
+        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(pendingTyped.c_str()));
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+}
+
 } // namespace
 
 DialogDriver::DialogDriver()
@@ -79,9 +92,19 @@ DialogDriver::~DialogDriver()
 
 void DialogDriver::ChooseFolder(const std::string& folder) { ChooseFolder(WideOf(folder)); }
 
-void DialogDriver::ChooseFolder(const std::wstring& folder) { folderAnswers_.push_back(folder); }
+void DialogDriver::ChooseFolder(const std::wstring& folder)
+{
+    folderAnswers_.push_back({FolderAnswer::How::Select, folder});
+}
 
-void DialogDriver::CancelFolder() { folderAnswers_.push_back(std::wstring()); }
+void DialogDriver::CancelFolder() { folderAnswers_.push_back({FolderAnswer::How::Cancel, {}}); }
+
+void DialogDriver::TypeFolder(const std::string& folder)
+{
+    folderAnswers_.push_back({FolderAnswer::How::Type, WideOf(folder)});
+}
+
+void DialogDriver::KeepFolder() { folderAnswers_.push_back({FolderAnswer::How::Keep, {}}); }
 
 std::vector<std::string> DialogDriver::MessageTexts() const
 {
@@ -118,17 +141,27 @@ void DialogDriver::Answer(HWND dialog)
         PostMessageA(dialog, WM_COMMAND, IDOK, 0);
         return;
     }
-    std::wstring folder;
+    FolderAnswer answer = {FolderAnswer::How::Cancel, {}};
     if (!folderAnswers_.empty()) {
-        folder = folderAnswers_.front();
+        answer = folderAnswers_.front();
         folderAnswers_.pop_front();
     }
-    if (folder.empty()) {
+    switch (answer.how) {
+    case FolderAnswer::How::Cancel:
         PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-        return;
+        break;
+    case FolderAnswer::How::Keep:
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        break;
+    case FolderAnswer::How::Type:
+        pendingTyped = answer.folder;
+        SetTimer(dialog, kFolderTimer, 100, TypeTimer);
+        break;
+    case FolderAnswer::How::Select:
+        pendingFolders.push_back(answer.folder);
+        SetTimer(dialog, kFolderTimer, 100, FolderTimer);
+        break;
     }
-    pendingFolders.push_back(folder);
-    SetTimer(dialog, kFolderTimer, 100, FolderTimer);
 }
 
 OwnerWindow::OwnerWindow()

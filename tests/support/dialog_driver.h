@@ -24,6 +24,10 @@ public:
     void ChooseFolder(const std::wstring& folder);
     // The next folder dialog is cancelled.
     void CancelFolder();
+    // The next folder dialog gets `folder` pasted into its edit box, and OK.
+    void TypeFolder(const std::string& folder);
+    // The next folder dialog is confirmed at once with the folder it starts at.
+    void KeepFolder();
 
     const std::vector<SeenDialog>& Seen() const { return seen_; }
     // The texts of the message boxes seen, in order.
@@ -35,7 +39,11 @@ private:
     void Answer(HWND dialog);
 
     HHOOK hook_ = nullptr;
-    std::deque<std::wstring> folderAnswers_; // empty = cancel
+    struct FolderAnswer {
+        enum class How { Cancel, Select, Type, Keep } how;
+        std::wstring folder;
+    };
+    std::deque<FolderAnswer> folderAnswers_; // none left: cancel
     std::vector<SeenDialog> seen_;
 };
 
