@@ -350,7 +350,10 @@ bool SaveOwnFile(const std::string& path, const std::uint8_t* data, std::size_t 
         return false;
     const std::string staged = StagingPathOf(path);
     HeldFile file;
-    file.handle = OpenShared(staged, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+    // As for a copy: a new file, not an open through a link at the staged name.
+    if (!RemoveFile(staged))
+        return false;
+    file.handle = OpenShared(staged, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
     if (file.handle == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;
@@ -414,12 +417,17 @@ bool CopyFileTo(const std::string& source, const std::string& target, bool overw
             {&source});
     if (!opened)
         return false;
+    // A new file, never an open through what stands at the name: a dangling link there would
+    // have the copy made wherever it points.
+    if (overwrite && !RemoveFile(target)) {
+        CloseKeepingError(from);
+        return false;
+    }
     HANDLE to = INVALID_HANDLE_VALUE;
     bool copied = Attempt(
             [&] {
                 to = CreateFileW(FileCallPathOf(target).c_str(), GENERIC_WRITE, 0, nullptr,
-                                 overwrite ? CREATE_ALWAYS : CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                 nullptr);
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
                 return to != INVALID_HANDLE_VALUE;
             },
             {&target});

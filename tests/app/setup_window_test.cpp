@@ -204,9 +204,11 @@ TEST(SetupWindow, InstallThroughTheFolderDialogThenRestoreWithoutIt)
         EXPECT_THAT(browse.labels, testing::Contains("Locate Tarvex:Drovan main folder"));
         ASSERT_TRUE(ChooseFolder(setup.process, dialog,
                                  fixture.game.substr(0, fixture.game.size() - 1)));
-        EXPECT_EQ(setup.AnswerNextDialog(),
-                  InformationBox("Mod installed successfully.\r\nGame folder: " + fixture.game, "",
-                                 setup.mainWindow));
+        // The folder's name in full only in the box's wide text.
+        const SeenDialog installed = setup.AnswerNextDialog();
+        EXPECT_EQ(installed, InformationBox(installed.text, "", setup.mainWindow));
+        EXPECT_EQ(installed.wideText,
+                  WideOf("Mod installed successfully.\r\nGame folder: " + fixture.game));
 
         // The mod's files and record are in the game; the originals are kept beside them, the
         // record with the mod's extra switch 0.
@@ -222,9 +224,10 @@ TEST(SetupWindow, InstallThroughTheFolderDialogThenRestoreWithoutIt)
 
         // The folder is known now: Restore original asks for nothing.
         ClickButton(setup.Control(ID_RESTORE));
-        EXPECT_EQ(setup.AnswerNextDialog(),
-                  InformationBox("Mod uninstalled successfully.\r\nGame folder: " + fixture.game,
-                                 "", setup.mainWindow));
+        const SeenDialog uninstalled = setup.AnswerNextDialog();
+        EXPECT_EQ(uninstalled, InformationBox(uninstalled.text, "", setup.mainWindow));
+        EXPECT_EQ(uninstalled.wideText,
+                  WideOf("Mod uninstalled successfully.\r\nGame folder: " + fixture.game));
         ExpectTheCarsOwnFiles(fixture);
         EXPECT_EQ(setup.CloseAndWait(), 0);
     }

@@ -100,8 +100,7 @@ TEST_F(BriefLockTest, AFileHeldForAMomentAtAnyStepLetsTheCommandFinish)
             ExpectRestoreGivesTheCarBack();
         } else {
             EXPECT_TRUE(InstallMod());
-            EXPECT_EQ(driver.MessageTexts(),
-                      std::vector<std::string>{"Mod installed successfully."});
+            EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{InstalledText()});
             EXPECT_EQ(GameFiles(), Installed(original));
         }
         EXPECT_TRUE(holder.Ended());

@@ -118,7 +118,9 @@ protected:
     {
         driver.Clear();
         EXPECT_TRUE(RestoreOriginal());
-        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"Mod uninstalled successfully."});
+        // The box's wide text, which holds a folder named outside the code page in full.
+        ASSERT_EQ(driver.MessageTexts().size(), 1u);
+        EXPECT_EQ(driver.Seen().back().wideText, WideOf(UninstalledText()));
         FolderFiles restored = GameFiles();
         restored.erase(kUninstallBackup);
         EXPECT_EQ(restored, original);

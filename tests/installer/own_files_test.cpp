@@ -301,7 +301,7 @@ TEST_F(OwnFilesTest, ACarFolderThatIsADrivesRootWorksAsAnyOther)
 
     ChooseGameFolder();
     const bool installed = InstallMod();
-    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{"Mod installed successfully."});
+    EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{InstalledText()});
     EXPECT_EQ(GameFiles(), Installed(original));
     if (installed)
         ExpectRestoreGivesTheCarBack();

@@ -323,10 +323,10 @@ TEST_F(ToolAndInstall, CheckExitsAsInstallEndsAndNamesWhatStopsIt)
             {"a FIFO under the work record's name", fifo("CARSETUP_INSTALLING")},
             {"a FIFO where the uninstall backup is staged", fifo("CARSETUP_UNINSTALL.NEW")},
             {"a dangling link under the work record's name", dangling("CARSETUP_INSTALLING")},
-            {"a dangling link where a copy is staged", dangling("TEXTURES.BIN.NEW")},
             {"a dangling link where a file is set aside", dangling("GEOMETRY.BIN.OLD")},
-            {"a dangling link where the uninstall backup is staged",
-             dangling("CARSETUP_UNINSTALL.NEW")},
+            // Not here: a dangling link where a copy or the uninstall backup is staged. Install
+            // makes those files new and stops there; under Wine the tool's Windows calls cannot
+            // see a dangling Unix link, which on Windows is a reparse point that they see.
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
