@@ -517,9 +517,9 @@ bool RunSetupSide(const BenchRun& run, const BenchFixture& fixture, const Comman
     const SetupFixture& setup = fixture.setup;
     const BeforeAsking nothing = [] { return true; };
     const BeforeAsking evict = [&] { return EvictFromCache(run, WorkedOnFiles(setup)); };
-    // Each success box names the game folder acted on.
-    const std::string installed = "Mod installed successfully.\r\nGame folder: " + setup.game;
-    const std::string uninstalled = "Mod uninstalled successfully.\r\nGame folder: " + setup.game;
+    // A box is told by its first line; a success box names the game folder on its second.
+    const std::string installed = "Mod installed successfully.";
+    const std::string uninstalled = "Mod uninstalled successfully.";
     CommandTimes earlier;
     return (!figure.overAnInstall ||
             MeasureSetupCommand(setup, ID_INSTALL, installed, {}, nothing, earlier)) &&
