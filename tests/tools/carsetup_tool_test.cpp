@@ -227,6 +227,34 @@ TEST(CarsetupTool, ExtractsTheRecordAsInstallFindsIt)
     EXPECT_EQ(FileBytes(folder + "again.record"), record);
 }
 
+TEST(CarsetupTool, TakesFoldersNamedInAnyScriptAsNamed)
+{
+    // Through the code page such names came as "?", or, full-width, as the folder "Game" beside
+    // them, which holds no game.
+    const std::string root = ToolScratch("scripts");
+    MakeFolders(root + "Game");
+    const std::pair<const char*, std::string> names[] = {
+            {"Cyrillic", "\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0"},
+            {"Greek", "\xCE\xA0\xCE\xB1\xCE\xB9\xCF\x87\xCE\xBD\xCE\xAF\xCE\xB4\xCE\xB9"},
+            {"CJK", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"},
+            {"full-width", "\xEF\xBC\xA7\xEF\xBD\x81\xEF\xBD\x8D\xEF\xBD\x85"},
+    };
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.first);
+        const std::string folder = root + name.second + kSep;
+        const GameFixture game = MakeGame(folder, "MURCIELAGO");
+        const std::string mod =
+                MakePackage(root + "MOD " + name.second + kSep, ModIni("MURCIELAGO"), ModRecord());
+        const ToolRun checked = RunTool({"check", mod, folder});
+        EXPECT_EQ(checked.status, 0) << checked.err;
+        EXPECT_EQ(checked.err, "");
+        const std::string output = folder.substr(0, folder.size() - 1) + ".record";
+        const ToolRun extracted = RunTool({"extract", folder, "MURCIELAGO", output});
+        EXPECT_EQ(extracted.status, 0) << extracted.err;
+        EXPECT_EQ(FileBytes(output), GameRecord(game));
+    }
+}
+
 // What an author with a hex editor goes by: each block's place in the game's file, which the
 // record's position does not give (the base block starts 16 bytes past it).
 TEST(CarsetupTool, ExtractStatesWhereEachBlockLiesInTheGameFile)
