@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -253,6 +254,29 @@ TEST(CarsetupTool, TakesFoldersNamedInAnyScriptAsNamed)
         EXPECT_EQ(extracted.status, 0) << extracted.err;
         EXPECT_EQ(FileBytes(output), GameRecord(game));
     }
+}
+
+TEST(CarsetupTool, ExtractTakesPathsLongerThanMaxPath)
+{
+    // A game folder of 225 characters: the outputs' paths pass 259, one beside the game folder
+    // and one in it, which is told as in it however long its path.
+    std::string gameFolder = ToolScratch("extract-long");
+    while (gameFolder.size() < 225)
+        gameFolder += std::string(std::min<std::size_t>(50, 224 - gameFolder.size()), 'e') + kSep;
+    const GameFixture game = MakeGame(gameFolder, "MURCIELAGO");
+    const std::string beside = gameFolder.substr(0, gameFolder.size() - 1) + std::string(40, 'r');
+    const std::string inside = game.carFolder + "MURCIELAGO-extracted.record";
+    ASSERT_GT(beside.size(), 259u);
+    ASSERT_GT(inside.size(), 259u);
+
+    const ToolRun written = RunTool({"extract", gameFolder, "MURCIELAGO", beside});
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(FileBytes(beside), GameRecord(game));
+    const ToolRun refused = RunTool({"extract", gameFolder, "MURCIELAGO", inside});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, inside + ": error: it lies in the game folder " + gameFolder +
+                                   "; the tool changes nothing in a game folder\n");
+    EXPECT_FALSE(Exists(inside));
 }
 
 // What an author with a hex editor goes by: each block's place in the game's file, which the

@@ -507,10 +507,10 @@ std::string FindBelow(const std::string& folder, const FileId& id, std::vector<F
 bool LiesBelow(const std::string& path, const std::string& folder)
 {
     const FileId target = FileIdOf(folder);
-    // The path as given, which may be relative: the long form takes only whole paths.
+    // A long path keeps its "\\?\" form, whose folders FileIdOf takes as they are.
     std::wstring full(32768, L'\0');
-    const DWORD length = GetFullPathNameW(WideOf(path).c_str(), static_cast<DWORD>(full.size()),
-                                          &full[0], nullptr);
+    const DWORD length = GetFullPathNameW(FileCallPathOf(path).c_str(),
+                                          static_cast<DWORD>(full.size()), &full[0], nullptr);
     if (!target.exists || length == 0 || length >= full.size())
         return false;
     full.resize(length);
