@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -225,6 +226,57 @@ TEST(CarsetupTool, ExtractsTheRecordAsInstallFindsIt)
                                  "MURCIELAGO", folder + "again.record"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(FileBytes(folder + "again.record"), record);
+}
+
+TEST(CarsetupTool, TakesFoldersNamedInAnyScriptAsNamed)
+{
+    // Through the code page such names came as "?", or, full-width, as the folder "Game" beside
+    // them, which holds no game.
+    const std::string root = ToolScratch("scripts");
+    MakeFolders(root + "Game");
+    const std::pair<const char*, std::string> names[] = {
+            {"Cyrillic", "\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0"},
+            {"Greek", "\xCE\xA0\xCE\xB1\xCE\xB9\xCF\x87\xCE\xBD\xCE\xAF\xCE\xB4\xCE\xB9"},
+            {"CJK", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"},
+            {"full-width", "\xEF\xBC\xA7\xEF\xBD\x81\xEF\xBD\x8D\xEF\xBD\x85"},
+    };
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.first);
+        const std::string folder = root + name.second + kSep;
+        const GameFixture game = MakeGame(folder, "MURCIELAGO");
+        const std::string mod =
+                MakePackage(root + "MOD " + name.second + kSep, ModIni("MURCIELAGO"), ModRecord());
+        const ToolRun checked = RunTool({"check", mod, folder});
+        EXPECT_EQ(checked.status, 0) << checked.err;
+        EXPECT_EQ(checked.err, "");
+        const std::string output = folder.substr(0, folder.size() - 1) + ".record";
+        const ToolRun extracted = RunTool({"extract", folder, "MURCIELAGO", output});
+        EXPECT_EQ(extracted.status, 0) << extracted.err;
+        EXPECT_EQ(FileBytes(output), GameRecord(game));
+    }
+}
+
+TEST(CarsetupTool, ExtractTakesPathsLongerThanMaxPath)
+{
+    // A game folder of 225 characters: the outputs' paths pass 259, one beside the game folder
+    // and one in it, which is told as in it however long its path.
+    std::string gameFolder = ToolScratch("extract-long");
+    while (gameFolder.size() < 225)
+        gameFolder += std::string(std::min<std::size_t>(50, 224 - gameFolder.size()), 'e') + kSep;
+    const GameFixture game = MakeGame(gameFolder, "MURCIELAGO");
+    const std::string beside = gameFolder.substr(0, gameFolder.size() - 1) + std::string(40, 'r');
+    const std::string inside = game.carFolder + "MURCIELAGO-extracted.record";
+    ASSERT_GT(beside.size(), 259u);
+    ASSERT_GT(inside.size(), 259u);
+
+    const ToolRun written = RunTool({"extract", gameFolder, "MURCIELAGO", beside});
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(FileBytes(beside), GameRecord(game));
+    const ToolRun refused = RunTool({"extract", gameFolder, "MURCIELAGO", inside});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, inside + ": error: it lies in the game folder " + gameFolder +
+                                   "; the tool changes nothing in a game folder\n");
+    EXPECT_FALSE(Exists(inside));
 }
 
 // What an author with a hex editor goes by: each block's place in the game's file, which the

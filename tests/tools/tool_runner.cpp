@@ -41,20 +41,24 @@ std::string Quoted(const std::string& argument)
 {
     if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos)
         return argument;
+    // Backslashes before a quote, the closing one too, are doubled, as the command line's
+    // rules take them.
     std::string quoted = "\"";
+    std::size_t backslashes = 0;
     for (char c : argument) {
         if (c == '"')
-            quoted += '\\';
+            quoted.append(backslashes + 1, '\\');
+        backslashes = c == '\\' ? backslashes + 1 : 0;
         quoted += c;
     }
-    return quoted + "\"";
+    return quoted + std::string(backslashes, '\\') + "\"";
 }
 
 HANDLE OutputFile(const std::string& path)
 {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(WideOf(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 #else
@@ -82,7 +86,7 @@ ToolRun RunToolBuild(const std::string& tool, const std::vector<std::string>& ar
         command += " " + Quoted(argument);
     HANDLE out = OutputFile(folder + "out.txt");
     HANDLE err = OutputFile(folder + "err.txt");
-    STARTUPINFOA startup = {};
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
@@ -90,7 +94,9 @@ ToolRun RunToolBuild(const std::string& tool, const std::vector<std::string>& ar
     startup.hStdError = err;
     PROCESS_INFORMATION process = {};
     ToolRun run;
-    if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+    // The arguments are UTF-8, handed over as the UTF-16 that the tool takes.
+    std::wstring wideCommand = WideOf(command);
+    if (CreateProcessW(nullptr, &wideCommand[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                        nullptr, &startup, &process)) {
         DWORD exitCode = 0;
         if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0 &&
@@ -160,7 +166,19 @@ std::vector<std::string> Words(const std::string& line)
     return words;
 }
 
-void MakeFolders(const std::string& path) { std::filesystem::create_directories(path); }
+// Paths are UTF-8, as the tool takes them.
+void MakeFolders(const std::string& path)
+{
+    std::filesystem::create_directories(std::filesystem::u8path(path));
+}
+
+#ifdef _WIN32
+
+void PutFile(const std::string& path, const Bytes& bytes) { WriteFileBytes(path, bytes); }
+
+Bytes FileBytes(const std::string& path) { return ReadFileBytes(path); }
+
+#else
 
 void PutFile(const std::string& path, const Bytes& bytes)
 {
@@ -171,8 +189,6 @@ void PutFile(const std::string& path, const Bytes& bytes)
     }
     std::fclose(file);
 }
-
-void PutText(const std::string& path, const std::string& text) { PutFile(path, BytesOf(text)); }
 
 Bytes FileBytes(const std::string& path)
 {
@@ -188,15 +204,23 @@ Bytes FileBytes(const std::string& path)
     return bytes;
 }
 
-bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+#endif
+
+void PutText(const std::string& path, const std::string& text) { PutFile(path, BytesOf(text)); }
+
+bool Exists(const std::string& path)
+{
+    return std::filesystem::exists(std::filesystem::u8path(path));
+}
 
 std::map<std::string, Bytes> FilesBelow(const std::string& folder)
 {
     std::map<std::string, Bytes> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    const std::filesystem::path top = std::filesystem::u8path(folder);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(top))
         if (entry.is_regular_file())
-            files[std::filesystem::relative(entry.path(), folder).generic_string()] =
-                    FileBytes(entry.path().string());
+            files[std::filesystem::relative(entry.path(), top).generic_u8string()] =
+                    FileBytes(entry.path().u8string());
     return files;
 }
 

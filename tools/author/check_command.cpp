@@ -183,8 +183,8 @@ void CheckEncoding(const PackageReading& package, Findings& findings)
         for (const auto& value : shown)
             if (HasLetterBeyondAscii(*value.second))
                 ReportWarning(findings, path,
-                              std::string(value.first) + " \"" + FromUtf8(*value.second) +
-                                      "\" shows as \"" + FromCodePage1252(*value.second) +
+                              std::string(value.first) + " \"" + *value.second + "\" shows as \"" +
+                                      FromCodePage1252(*value.second) +
                                       "\": the file is saved as UTF-8, and setup.exe reads it in "
                                       "the Windows code page (here 1252); save it in the Windows "
                                       "code page (Notepad's \"ANSI\") or as UTF-16 with its mark "
@@ -251,12 +251,14 @@ void CheckConfig(PackageReading& package, Findings& findings)
     // A name that start-up refuses is not opened: it could lead out of the package.
     if (!package.hasConfig || NameFault(settings) != nullptr)
         return;
-    const std::string fileName = settings + kConfigFileExtension;
+    const std::string fileName = PathNameOf(settings) + kConfigFileExtension;
     const std::string path = ModFilePath(package, fileName.c_str());
     const BoundedConfigReading read = ReadConfigBounded(path, package.carConfig);
     if (!read.refusal.empty() || read.reading.fault != ConfigFault::None) {
-        ReportError(findings, path, BoundedConfigText(read, FromSystemCodePage(fileName), path),
-                    read.reading.fault == ConfigFault::CannotOpen ? ExtensionHint(settings) : "");
+        ReportError(
+                findings, path,
+                BoundedConfigText(read, FromSystemCodePage(settings) + kConfigFileExtension, path),
+                read.reading.fault == ConfigFault::CannotOpen ? ExtensionHint(settings) : "");
         return;
     }
     package.configDecoded = true;

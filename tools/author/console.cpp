@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/code_page_1252.h"
+#include "common/wide_text.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -35,18 +36,20 @@ std::string InSystemCodePage(const std::wstring& wide)
     return narrow;
 }
 
-// A console takes UTF-16 from WriteConsoleW; a file or pipe takes the bytes as they are.
+// A console takes UTF-16 from WriteConsoleW, and shows every letter; a file or pipe takes the
+// system code page's bytes, as the programs that read it expect.
 void Print(DWORD handleId, std::FILE* stream, const std::string& text)
 {
     HANDLE handle = GetStdHandle(handleId);
     DWORD mode = 0;
+    const std::wstring wide = WideOf(text);
     if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
-        const std::wstring wide = Widened(text, CP_ACP);
         DWORD written = 0;
         WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
         return;
     }
-    std::fwrite(text.data(), 1, text.size(), stream);
+    const std::string narrow = InSystemCodePage(wide);
+    std::fwrite(narrow.data(), 1, narrow.size(), stream);
     std::fflush(stream);
 }
 
@@ -78,14 +81,11 @@ void Print(std::FILE* stream, const std::string& text)
 
 #ifdef _WIN32
 
-std::string FromCodePage1252(const std::string& text)
-{
-    return GetACP() == 1252 ? text : InSystemCodePage(Widened(text, 1252));
-}
+std::string FromCodePage1252(const std::string& text) { return Utf8Of(Widened(text, 1252)); }
 
-std::string FromSystemCodePage(const std::string& text) { return text; }
+std::string FromSystemCodePage(const std::string& text) { return Utf8Of(Widened(text, CP_ACP)); }
 
-std::string FromUtf8(const std::string& text) { return InSystemCodePage(Widened(text, CP_UTF8)); }
+std::string PathNameOf(const std::string& value) { return FromSystemCodePage(value); }
 
 void PrintOut(const std::string& text) { Print(STD_OUTPUT_HANDLE, stdout, text); }
 void PrintError(const std::string& text) { Print(STD_ERROR_HANDLE, stderr, text); }
@@ -104,7 +104,7 @@ std::string FromCodePage1252(const std::string& text)
 
 std::string FromSystemCodePage(const std::string& text) { return FromCodePage1252(text); }
 
-std::string FromUtf8(const std::string& text) { return text; }
+std::string PathNameOf(const std::string& value) { return value; }
 
 void PrintOut(const std::string& text) { Print(stdout, text); }
 void PrintError(const std::string& text) { Print(stderr, text); }

@@ -55,7 +55,7 @@ GamePaths FoundPaths(const GameFiles& game)
 GameFiles FindGameFiles(const std::string& gameFolder, const std::string& car)
 {
     GameFiles files;
-    files.paths = GamePathsFor(gameFolder, car, kSeparator);
+    files.paths = GamePathsFor(gameFolder, PathNameOf(car), kSeparator);
     files.global = FindAsWindows(gameFolder, files.paths.globalMemoryFile);
     files.carFolder = FindAsWindows(gameFolder, files.paths.carFolder);
     files.uninstall = FindAsWindows(gameFolder, files.paths.uninstallBackup);

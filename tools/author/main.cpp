@@ -8,6 +8,14 @@
 #include "tools/author/console.h"
 #include "tools/author/report.h"
 
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include "common/wide_text.h"
+#endif
+
 namespace {
 
 struct Command {
@@ -102,11 +110,28 @@ void PrintCommandHelp(const Command& command)
     PrintOut(std::string("usage: ") + kProgram + " " + command.synopsis + "\n\n" + command.help);
 }
 
+// The arguments after the program's name, in UTF-8. Windows hands a program its command line
+// in UTF-16, and the narrow argv would hold only the code page's likeness of any other letter.
+#ifdef _WIN32
+Arguments CommandLineArguments(int, char**)
+{
+    int count = 0;
+    LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+    Arguments arguments;
+    for (int i = 1; words != nullptr && i < count; ++i)
+        arguments.push_back(Utf8Of(words[i]));
+    LocalFree(words);
+    return arguments;
+}
+#else
+Arguments CommandLineArguments(int argc, char** argv) { return Arguments(argv + 1, argv + argc); }
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const Arguments all(argv + 1, argv + argc);
+    const Arguments all = CommandLineArguments(argc, argv);
     if (all.empty())
         return UsageError("", "no command given");
     const std::string& name = all[0];

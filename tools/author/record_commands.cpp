@@ -194,14 +194,13 @@ int RunExtract(const Arguments& given)
     RecordPlace place;
     const RecordSearch search = SearchRecordFile(path, car, place);
     if (search == RecordSearch::UnknownCar)
-        return Fail(path, RecordSearchText(search, FromSystemCodePage(car), path) + "\r\n" +
-                                  UnknownCarHint(car));
+        return Fail(path, RecordSearchText(search, car, path) + "\r\n" + UnknownCarHint(car));
     if (search != RecordSearch::Found)
-        return Fail(path, RecordSearchText(search, FromSystemCodePage(car), path));
+        return Fail(path, RecordSearchText(search, car, path));
 
     CarConfigRecord record = {};
     if (!ReadRecordFile(path, "rb", place, record, kAllRecordBlocks))
-        return Fail(path, "cannot read the record of car " + FromSystemCodePage(car));
+        return Fail(path, "cannot read the record of car " + car);
     const bool pending = InstallPending(carFolder);
     if (original && !pending)
         return Fail(carFolder, "--original reads the car's own record from the uninstall backup "

@@ -5,9 +5,11 @@
 #include <cstdlib>
 
 #include "common/file_access.h"
+#include "common/wide_text.h"
 #include "tools/author/report.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #else
@@ -113,7 +115,7 @@ FileFacts FactsOf(const std::string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
     FileFacts facts;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+    if (!GetFileAttributesExW(FileCallPathOf(path).c_str(), GetFileExInfoStandard, &data)) {
         // Under Wine a FIFO gives "invalid parameter": a name taken by what is no file.
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND &&
@@ -137,7 +139,7 @@ namespace {
 // since it was looked at.
 Reading OpenAndRead(const std::string& path, std::uint64_t largest, bool whole, Bytes& bytes)
 {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+    HANDLE file = CreateFileW(FileCallPathOf(path).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -168,7 +170,7 @@ Reading OpenAndRead(const std::string& path, std::uint64_t largest, bool whole, 
 
 bool NameTaken(const std::string& path)
 {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(FileCallPathOf(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 namespace {
@@ -177,30 +179,32 @@ namespace {
 // so that folders open too.
 HANDLE OpenToAsk(const std::string& path)
 {
-    return CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return CreateFileW(FileCallPathOf(path).c_str(), 0,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 // The path of the file or folder as the system finally reaches it, past every link; empty when
 // it does not open.
-std::string FinalPathOf(const std::string& path)
+std::wstring FinalPathOf(const std::string& path)
 {
     HANDLE file = OpenToAsk(path);
     if (file == INVALID_HANDLE_VALUE)
-        return std::string();
-    char reached[MAX_PATH * 2] = {};
-    const DWORD length =
-            GetFinalPathNameByHandleA(file, reached, sizeof reached, FILE_NAME_NORMALIZED);
+        return std::wstring();
+    std::wstring reached(32768, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(
+            file, &reached[0], static_cast<DWORD>(reached.size()), FILE_NAME_NORMALIZED);
     CloseHandle(file);
-    return length > 0 && length < sizeof reached ? std::string(reached, length) : std::string();
+    reached.resize(length > 0 && length < reached.size() ? length : 0);
+    return reached;
 }
 
 } // namespace
 
 bool IsLinkPath(const std::string& path)
 {
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA(path.c_str(), &entry);
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(FileCallPathOf(path).c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
         return false;
     FindClose(search);
@@ -212,15 +216,22 @@ bool IsLinkPath(const std::string& path)
     // setup.exe's rule: the file is reached elsewhere than in the folder as reached. Under Wine a
     // Unix link is no reparse point, and only this tells; a link to nothing reaches nothing. A
     // folder that is a volume's root keeps its separator in its final path.
-    const std::string reached = FinalPathOf(path);
-    const std::string folder = FinalPathOf(FolderOf(path).empty() ? "." : FolderOf(path));
-    return !reached.empty() && !folder.empty() &&
-           lstrcmpiA(reached.c_str(), (AsFolder(folder) + FileNameOf(path)).c_str()) != 0;
+    // Names are compared as the file system compares them, without regard to case and without
+    // the user's locale.
+    const std::wstring reached = FinalPathOf(path);
+    std::wstring expected = FinalPathOf(FolderOf(path).empty() ? "." : FolderOf(path));
+    if (reached.empty() || expected.empty())
+        return false;
+    if (expected.back() != L'\\')
+        expected += L'\\';
+    expected += WideOf(FileNameOf(path));
+    return CompareStringOrdinal(reached.c_str(), static_cast<int>(reached.size()), expected.c_str(),
+                                static_cast<int>(expected.size()), TRUE) != CSTR_EQUAL;
 }
 
 bool IsReadOnlyFile(const std::string& path)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(FileCallPathOf(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
            (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
@@ -232,11 +243,12 @@ bool CanCreateIn(const std::string& folder)
     const SECURITY_INFORMATION asked =
             OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
     DWORD size = 0;
-    GetFileSecurityA(folder.c_str(), asked, nullptr, 0, &size);
+    const std::wstring name = FileCallPathOf(folder);
+    GetFileSecurityW(name.c_str(), asked, nullptr, 0, &size);
     std::vector<std::uint8_t> descriptor(size);
     HANDLE process = nullptr;
     HANDLE token = nullptr;
-    if (size == 0 || !GetFileSecurityA(folder.c_str(), asked, descriptor.data(), size, &size) ||
+    if (size == 0 || !GetFileSecurityW(name.c_str(), asked, descriptor.data(), size, &size) ||
         !OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &process))
         return true; // nothing known against it: Install finds out
     GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
@@ -378,42 +390,81 @@ Reading ReadFileHead(const std::string& path, std::size_t count, Bytes& bytes)
 
 #ifdef _WIN32
 
-bool WriteWholeFile(const std::string& path, const Bytes& bytes)
+namespace {
+
+// A new file beside `path`, of a name that no other file had, open for writing; null when none
+// could be made. GetTempFileName takes no folder longer than MAX_PATH less 14 characters, so the
+// names are tried here.
+std::FILE* MakeFileBeside(const std::string& path, std::string& made)
 {
     const std::string folder = FolderOf(path);
-    char temporary[MAX_PATH];
-    if (GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "cst", 0, temporary) == 0)
+    DWORD unique = GetTickCount() + GetCurrentProcessId();
+    for (int tries = 0; tries < 100; ++tries, ++unique) {
+        char name[16];
+        std::snprintf(name, sizeof name, "cst%04lX.tmp",
+                      static_cast<unsigned long>(unique & 0xFFFF));
+        made = folder + name;
+        HANDLE file = CreateFileW(FileCallPathOf(made).c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
+            continue;
+        if (file == INVALID_HANDLE_VALUE)
+            return nullptr;
+        const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY);
+        std::FILE* stream = descriptor < 0 ? nullptr : _fdopen(descriptor, "wb");
+        if (stream == nullptr) {
+            if (descriptor < 0)
+                CloseHandle(file);
+            else
+                _close(descriptor);
+            DeleteFileW(FileCallPathOf(made).c_str());
+        }
+        return stream;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool WriteWholeFile(const std::string& path, const Bytes& bytes)
+{
+    std::string temporary;
+    std::FILE* file = MakeFileBeside(path, temporary);
+    if (file == nullptr)
         return false;
-    std::FILE* file = std::fopen(temporary, "wb");
-    const bool whole = file != nullptr && WriteFlushAndClose(file, bytes) &&
-                       MoveFileExA(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING);
+    const bool whole = WriteFlushAndClose(file, bytes) &&
+                       MoveFileExW(FileCallPathOf(temporary).c_str(), FileCallPathOf(path).c_str(),
+                                   MOVEFILE_REPLACE_EXISTING);
     if (!whole)
-        DeleteFileA(temporary);
+        DeleteFileW(FileCallPathOf(temporary).c_str());
     return whole;
 }
 
 FolderState FolderStateOf(const std::string& folder)
 {
-    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    const DWORD attributes = GetFileAttributesW(FileCallPathOf(folder).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return FolderState::Absent;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         return FolderState::NotAFolder;
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((AsFolder(folder) + "*").c_str(), &entry);
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(FileCallPathOf(AsFolder(folder) + "*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
         return FolderState::Empty;
     FolderState state = FolderState::Empty;
     do {
-        const std::string name = entry.cFileName;
-        if (name != "." && name != "..")
+        const std::wstring name = entry.cFileName;
+        if (name != L"." && name != L"..")
             state = FolderState::HoldsEntries;
-    } while (state == FolderState::Empty && FindNextFileA(search, &entry));
+    } while (state == FolderState::Empty && FindNextFileW(search, &entry));
     FindClose(search);
     return state;
 }
 
-bool CreateFolder(const std::string& folder) { return CreateDirectoryA(folder.c_str(), nullptr); }
+bool CreateFolder(const std::string& folder)
+{
+    return CreateDirectoryW(FileCallPathOf(folder).c_str(), nullptr);
+}
 
 FileId FileIdOf(const std::string& path)
 {
@@ -436,17 +487,17 @@ namespace {
 
 std::string FindBelow(const std::string& folder, const FileId& id, std::vector<FileId>& entered)
 {
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((AsFolder(folder) + "*").c_str(), &entry);
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(FileCallPathOf(AsFolder(folder) + "*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
         return std::string();
     std::string found;
     do {
-        const std::string name = entry.cFileName;
+        const std::string name = Utf8Of(entry.cFileName);
         if (name != "." && name != "..")
             found = FindAt(AsFolder(folder) + name,
                            (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, id, entered);
-    } while (found.empty() && FindNextFileA(search, &entry));
+    } while (found.empty() && FindNextFileW(search, &entry));
     FindClose(search);
     return found;
 }
@@ -456,18 +507,24 @@ std::string FindBelow(const std::string& folder, const FileId& id, std::vector<F
 bool LiesBelow(const std::string& path, const std::string& folder)
 {
     const FileId target = FileIdOf(folder);
-    char full[MAX_PATH];
-    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    if (!target.exists || length == 0 || length >= sizeof full)
+    // A long path keeps its "\\?\" form, whose folders FileIdOf takes as they are.
+    std::wstring full(32768, L'\0');
+    const DWORD length = GetFullPathNameW(FileCallPathOf(path).c_str(),
+                                          static_cast<DWORD>(full.size()), &full[0], nullptr);
+    if (!target.exists || length == 0 || length >= full.size())
         return false;
-    for (std::string above = FolderOf(full); !above.empty();
+    full.resize(length);
+    for (std::string above = FolderOf(Utf8Of(full)); !above.empty();
          above = FolderOf(above.substr(0, above.size() - 1)))
         if (FileIdOf(above) == target)
             return true;
     return false;
 }
-void DeleteMadeFile(const std::string& path) { DeleteFileA(path.c_str()); }
-void DeleteMadeFolder(const std::string& folder) { RemoveDirectoryA(folder.c_str()); }
+void DeleteMadeFile(const std::string& path) { DeleteFileW(FileCallPathOf(path).c_str()); }
+void DeleteMadeFolder(const std::string& folder)
+{
+    RemoveDirectoryW(FileCallPathOf(folder).c_str());
+}
 
 #else
 
