@@ -7,10 +7,10 @@
 #include "common/window_layout.h"
 #include "installer/install.h"
 #include "installer/restore.h"
-#include "package/executable_folder.h"
-#include "package/file_copy.h"
-#include "package/file_helpers.h"
-#include "package/message_box.h"
+#include "win32/executable_folder.h"
+#include "win32/file_copy.h"
+#include "win32/file_helpers.h"
+#include "win32/message_box.h"
 
 #include <shellapi.h>
 

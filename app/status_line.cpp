@@ -3,8 +3,8 @@
 #include "common/window_layout.h"
 #include "installer/car_folder.h"
 #include "installer/install_rules.h"
-#include "package/executable_folder.h"
-#include "package/mod_state.h"
+#include "win32/executable_folder.h"
+#include "win32/mod_state.h"
 
 namespace {
 

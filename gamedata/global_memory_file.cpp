@@ -3,10 +3,10 @@
 #include <utility>
 
 #include "common/file_access.h"
-#include "package/code_page.h"
-#include "package/file_helpers.h"
-#include "package/message_box.h"
-#include "package/mod_state.h"
+#include "win32/code_page.h"
+#include "win32/file_helpers.h"
+#include "win32/message_box.h"
+#include "win32/mod_state.h"
 
 namespace {
 

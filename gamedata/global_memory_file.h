@@ -6,7 +6,7 @@
 
 #include "common/car_config_record.h"
 #include "gamedata/car_record_file.h"
-#include "package/file_helpers.h"
+#include "win32/file_helpers.h"
 
 // The mod car's record in the game's global memory file, located once per command.
 

@@ -1,6 +1,6 @@
 #include "installer/car_folder.h"
 
-#include "package/file_helpers.h"
+#include "win32/file_helpers.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "installer/game_folder.h"
 
 #include "installer/car_folder.h"
-#include "package/code_page.h"
-#include "package/executable_folder.h"
-#include "package/file_helpers.h"
-#include "package/folder_dialog.h"
-#include "package/message_box.h"
-#include "package/mod_state.h"
 #include "startup/mod_package.h"
+#include "win32/code_page.h"
+#include "win32/executable_folder.h"
+#include "win32/file_helpers.h"
+#include "win32/folder_dialog.h"
+#include "win32/message_box.h"
+#include "win32/mod_state.h"
 
 #include <shlobj.h>
 

@@ -6,9 +6,9 @@
 #include "installer/car_folder.h"
 #include "installer/game_folder.h"
 #include "installer/uninstall_backup.h"
-#include "package/file_helpers.h"
-#include "package/message_box.h"
-#include "package/mod_state.h"
+#include "win32/file_helpers.h"
+#include "win32/message_box.h"
+#include "win32/mod_state.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "package/file_helpers.h"
+#include "win32/file_helpers.h"
 
 SavedRecordRead ReadUninstallBackup(const GamePaths& paths, CarConfigRecord& saved)
 {

@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "package/code_page.h"
-#include "package/executable_folder.h"
-#include "package/file_helpers.h"
-#include "package/message_box.h"
-#include "package/mod_state.h"
-#include "package/profile_file.h"
+#include "win32/code_page.h"
+#include "win32/executable_folder.h"
+#include "win32/file_helpers.h"
+#include "win32/message_box.h"
+#include "win32/mod_state.h"
+#include "win32/profile_file.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include "config/drovan_writer.h"
 #include "config/payload_shift.h"
-#include "package/mod_state.h"
 #include "tests/startup/start_up.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/records.h"
 #include "tests/support/scratch.h"
+#include "win32/mod_state.h"
 
 namespace {
 

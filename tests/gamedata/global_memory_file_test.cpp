@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "package/mod_state.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/game_fixture.h"
+#include "win32/mod_state.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "installer/restore.h"
-#include "package/mod_state.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/game_fixture.h"
+#include "win32/mod_state.h"
 
 // The files of the game folder, by their paths below it.
 const char kGlobalMemory[] = "GLOBAL\\GLOBALMEMORYFILE.BIN";

@@ -1,16 +1,16 @@
 #include "startup/mod_package.h"
 
-#include "package/executable_folder.h"
+#include "win32/executable_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "package/mod_state.h"
-#include "package/profile_file.h"
 #include "tests/startup/start_up.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/scratch.h"
+#include "win32/mod_state.h"
+#include "win32/profile_file.h"
 
 namespace {
 

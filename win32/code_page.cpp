@@ -1,4 +1,4 @@
-#include "package/code_page.h"
+#include "win32/code_page.h"
 
 #include "common/wide_text.h"
 

@@ -1,7 +1,7 @@
-#include "package/message_box.h"
+#include "win32/message_box.h"
 
 #include "common/wide_text.h"
-#include "package/mod_state.h"
+#include "win32/mod_state.h"
 
 void ShowMessage(HWND owner, const std::string& text, const std::string& caption)
 {

@@ -1,11 +1,11 @@
-#include "package/profile_file.h"
+#include "win32/profile_file.h"
 
 #include <windows.h>
 
 #include "common/wide_text.h"
-#include "package/code_page.h"
-#include "package/executable_folder.h"
 #include "package/mod_info.h"
+#include "win32/code_page.h"
+#include "win32/executable_folder.h"
 
 std::string ProfilePath;
 std::string ProfileSection;

@@ -1,4 +1,4 @@
-#include "package/file_helpers.h"
+#include "win32/file_helpers.h"
 
 #include <io.h>
 
@@ -10,9 +10,9 @@
 #include "common/car_config_record.h"
 #include "common/file_offset.h"
 #include "common/wide_text.h"
-#include "package/file_copy.h"
-#include "package/message_box.h"
-#include "package/mod_state.h"
+#include "win32/file_copy.h"
+#include "win32/message_box.h"
+#include "win32/mod_state.h"
 
 FileOutcome lastFileOutcome;
 CopyProgressHook copyProgress = nullptr;

@@ -1,10 +1,10 @@
-#include "package/folder_dialog.h"
+#include "win32/folder_dialog.h"
 
 #include <commctrl.h>
 #include <shlobj.h>
 
 #include "common/wide_text.h"
-#include "package/code_page.h"
+#include "win32/code_page.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "package/executable_folder.h"
+#include "win32/executable_folder.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 // or used-default flag, and fails otherwise; Wine takes anything, so a call that breaks the rule
 // passes here and fails there. Every conversion of the program keeps to the rule for every code
 // page, and gives the documented characters.
-#include "package/code_page.h"
+#include "win32/code_page.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "package/file_helpers.h"
+#include "win32/file_helpers.h"
 
 #include <gtest/gtest.h>
 #include <shlobj.h>
@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "package/file_copy.h"
-#include "package/folder_dialog.h"
-#include "package/mod_state.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/scratch.h"
+#include "win32/file_copy.h"
+#include "win32/folder_dialog.h"
+#include "win32/mod_state.h"
 
 namespace {
 

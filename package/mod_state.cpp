@@ -1,3 +1,0 @@
-#include "package/mod_state.h"
-
-ModState modState;

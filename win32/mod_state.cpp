@@ -1,0 +1,3 @@
+#include "win32/mod_state.h"
+
+ModState modState;
