@@ -4,17 +4,30 @@
 // writes the seconds that the work took to TIMES_FILE. The driver adds them to setup.exe's own
 // floor (its folder dialog and box with no work) of the same run.
 //   bare_setup.exe TIMES_FILE JOB CAR_FOLDER MOD_FOLDER [GLOBAL_FILE POSITION RECORD_FILE]
-// The folders without a trailing "\". JOB is one of:
-//   install          the files setup.exe writes, renamed and flushed as often as it flushes
-//                    them: its work record, each asset copied beside the car's (".NEW") and
-//                    flushed, the uninstall backup staged, flushed, read back, renamed and
-//                    flushed again, each car file moved to ".BAK" (over an install not yet
-//                    restored: to ".OLD", removed at the end) and each copy into its place and
-//                    flushed again, the record read and written through one open and flushed
+// The folders without a trailing "\". Every rename and removal goes through an open of the
+// file, every folder flush through an open of the car folder that may add files. JOB is one of:
+//   install          the files setup.exe writes, renamed and flushed as often as it does:
+//                    1. with GLOBAL_FILE: the file read up to the record, the mod's record read
+//                    2. the install record read, to tell whether it already says the same
+//                    3. the work record written and flushed
+//                    4. each asset copied in 1 MiB steps into a new file beside the car's
+//                       (".NEW"), flushed and held open
+//                    5. with GLOBAL_FILE and a first install: the uninstall backup saved (6)
+//                    6. unless it says the same: the install record saved: what stands under
+//                       its name moved to ".OLD" and the folder flushed; staged as ".NEW",
+//                       written, flushed, read back, renamed, flushed again, the folder flushed
+//                    7. each car file moved to ".BAK" (over an install not yet restored: to
+//                       ".OLD"), the folder flushed, the copy moved into its place and flushed
+//                    8. the folder flushed; with GLOBAL_FILE the record written and flushed
+//                    9. what went to ".OLD" removed and, if any, the folder flushed; the work
+//                       record removed and the folder flushed
 //   install-durable  the least that leaves every step on the disk: each copy flushed before
-//                    its rename, the backup flushed before its rename, the record write flushed
-//   restore          the backup read, the record written and flushed, each ".BAK" moved back
-//                    and flushed
+//                    its rename, the backup and the install record staged, flushed, read back
+//                    and renamed, the folder flushed before the first car file moves and
+//                    again before the record write, the record write flushed
+//   restore          the install record read; with GLOBAL_FILE the backup read, the file read
+//                    up to the record, the record written and flushed; each ".BAK" moved back
+//                    and the folder flushed; the install record removed and the folder flushed
 //   read             the global memory file read up to the record's end, the record's 76
 //                    bytes written and flushed: the least that either command does with it
 // With GLOBAL_FILE, the file is read from its start up to the record in the same 64 KiB
@@ -35,10 +48,15 @@ namespace {
 
 constexpr const char* kAssets[] = {"GEOMETRY.BIN", "TEXTURES.BIN"};
 constexpr char kUninstallBackup[] = "CARSETUP_UNINSTALL";
+constexpr char kInstallRecord[] = "CARSETUP_INSTALLED";
 constexpr char kWorkRecord[] = "CARSETUP_BENCH_WORK";
 constexpr DWORD kRecordSize = 84;
-constexpr DWORD kWorkRecordSize = 160; // about setup.exe's
+constexpr DWORD kWorkRecordSize = 86;              // setup.exe's
+constexpr DWORD kInstallRecordSize = 167;          // setup.exe's, naming a saved record
+constexpr DWORD kInstallRecordWithoutBackup = 116; // and without one
+constexpr DWORD kOwnFileCapacity = 256;
 constexpr DWORD kReadChunk = 64 * 1024;
+constexpr DWORD kCopyStep = 1024 * 1024;
 // Where the record's three parts lie past its position, and their lengths.
 struct Part {
     long long offset;
@@ -66,23 +84,63 @@ bool Step(bool done, const std::string& what)
     return done;
 }
 
-HANDLE Open(const std::string& path, DWORD access, DWORD disposition)
+HANDLE Open(const std::string& path, DWORD access, DWORD disposition,
+            DWORD flags = FILE_ATTRIBUTE_NORMAL)
 {
     return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+                       nullptr, disposition, flags, nullptr);
 }
 
 bool Close(HANDLE file, bool done) { return CloseHandle(file) != 0 && done; }
+
+bool Exists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 bool Flush(HANDLE file, const std::string& path)
 {
     return Step(FlushFileBuffers(file) != 0, "flush " + path);
 }
 
-bool Move(const std::string& source, const std::string& target)
+// A folder takes a flush only through an open with backup semantics that may add files to it.
+bool FlushFolder(const Job& job)
 {
-    return Step(MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0,
-                "move " + source + " to " + target);
+    HANDLE folder = Open(job.carFolder, FILE_ADD_FILE, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    if (!Step(folder != INVALID_HANDLE_VALUE, "open " + job.carFolder))
+        return false;
+    return Close(folder, Flush(folder, job.carFolder));
+}
+
+// Renames or removes the file through an open of its own: `info` of `size` bytes.
+bool SetThroughOpen(const std::string& path, FILE_INFO_BY_HANDLE_CLASS what, void* info, DWORD size,
+                    const std::string& step)
+{
+    HANDLE file = Open(path, DELETE, OPEN_EXISTING);
+    if (!Step(file != INVALID_HANDLE_VALUE, step))
+        return false;
+    return Close(file, Step(SetFileInformationByHandle(file, what, info, size) != 0, step));
+}
+
+bool Move(const std::string& source, const std::string& target, bool replace)
+{
+    // The bench's paths are ASCII.
+    const std::wstring name(target.begin(), target.end());
+    std::vector<std::uint8_t> bytes(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(WCHAR));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(bytes.data());
+    info->ReplaceIfExists = replace ? TRUE : FALSE;
+    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(WCHAR));
+    std::memcpy(info->FileName, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
+    return SetThroughOpen(source, FileRenameInfo, info, static_cast<DWORD>(bytes.size()),
+                          "move " + source + " to " + target);
+}
+
+bool Remove(const std::string& path)
+{
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = TRUE;
+    return SetThroughOpen(path, FileDispositionInfo, &disposition, sizeof disposition,
+                          "remove " + path);
 }
 
 bool Write(HANDLE file, const void* bytes, DWORD size)
@@ -104,24 +162,53 @@ bool SeekTo(HANDLE file, long long offset)
     return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != 0;
 }
 
-// A new file of `size` bytes, flushed once when `flush`.
-bool WriteNewFile(const std::string& path, const void* bytes, DWORD size, bool flush)
+// A new file of `size` bytes, flushed.
+bool WriteNewFile(const std::string& path, const void* bytes, DWORD size)
 {
     HANDLE file = Open(path, GENERIC_WRITE, CREATE_ALWAYS);
     if (!Step(file != INVALID_HANDLE_VALUE, "create " + path))
         return false;
-    return Close(file,
-                 Step(Write(file, bytes, size), "write " + path) && (!flush || Flush(file, path)));
+    return Close(file, Step(Write(file, bytes, size), "write " + path) && Flush(file, path));
 }
 
-// Opens the file for writing, flushes it and keeps the handle for a second flush.
-HANDLE OpenAndFlush(const std::string& path)
+// The file's first bytes, up to `capacity`; none when it is not there.
+std::string ReadStart(const std::string& path, DWORD capacity)
 {
-    HANDLE file = Open(path, GENERIC_WRITE, OPEN_EXISTING);
-    if (!Step(file != INVALID_HANDLE_VALUE, "open " + path) || Flush(file, path))
-        return file;
+    std::string bytes(capacity, '\0');
+    DWORD got = 0;
+    HANDLE file = Open(path, GENERIC_READ, OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::string();
+    if (ReadFile(file, &bytes[0], capacity, &got, nullptr) == 0)
+        got = 0;
     CloseHandle(file);
-    return INVALID_HANDLE_VALUE;
+    bytes.resize(got);
+    return bytes;
+}
+
+// The mod file copied in 1 MiB steps into a new file, flushed; the copy stays open for its
+// flush after the rename.
+HANDLE CopyAndFlush(const std::string& source, const std::string& target)
+{
+    HANDLE from = CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (!Step(from != INVALID_HANDLE_VALUE, "open " + source))
+        return INVALID_HANDLE_VALUE;
+    HANDLE to = Open(target, GENERIC_WRITE, CREATE_NEW);
+    bool done = Step(to != INVALID_HANDLE_VALUE, "create " + target);
+    std::vector<char> buffer(kCopyStep);
+    DWORD got = 0;
+    while (done &&
+           (done = Step(ReadFile(from, buffer.data(), kCopyStep, &got, nullptr) != 0,
+                        "read " + source)) &&
+           got > 0)
+        done = Step(Write(to, buffer.data(), got), "write " + target);
+    CloseHandle(from);
+    if (to != INVALID_HANDLE_VALUE && !(done && Flush(to, target))) {
+        CloseHandle(to);
+        return INVALID_HANDLE_VALUE;
+    }
+    return to;
 }
 
 // The file read in 64 KiB chunks from its start until the record's end, the bytes not looked
@@ -165,73 +252,100 @@ bool ReadRecordFile(const std::string& path, std::uint8_t (&record)[kRecordSize]
     return Close(file, Step(Read(file, record, kRecordSize), "read " + path));
 }
 
-// Staged, flushed, read back, renamed, and with `again` flushed once more after the rename.
-bool SaveBackup(const Job& job, const std::uint8_t (&record)[kRecordSize], bool again)
+// One of the car folder's small files saved whole: staged as ".NEW", written, flushed, read
+// back and renamed over what stands under its name. Unless `durable`, what stood there is
+// first moved to ".OLD" and the folder flushed (`setAside` tells whether it was), and the file
+// is flushed again after the rename and the folder after it.
+bool SaveOwnFile(const Job& job, const std::string& path, const std::uint8_t* bytes, DWORD size,
+                 bool durable, bool& setAside)
 {
-    const std::string path = job.carFolder + kUninstallBackup;
+    setAside = !durable && Exists(path);
+    if (setAside && !(Move(path, path + ".OLD", false) && FlushFolder(job)))
+        return false;
     const std::string staged = path + ".NEW";
-    HANDLE file = Open(staged, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE file = Open(staged, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
     if (!Step(file != INVALID_HANDLE_VALUE, "create " + staged))
         return false;
-    std::uint8_t back[kRecordSize + 1];
+    std::uint8_t back[kOwnFileCapacity];
     DWORD got = 0;
-    bool done = Step(Write(file, record, kRecordSize), "write " + staged) && Flush(file, staged) &&
+    bool done = Step(Write(file, bytes, size), "write " + staged) && Flush(file, staged) &&
                 Step(SeekTo(file, 0) && ReadFile(file, back, sizeof back, &got, nullptr) != 0 &&
-                             got == kRecordSize && std::memcmp(back, record, kRecordSize) == 0,
+                             got == size && std::memcmp(back, bytes, size) == 0,
                      "read back " + staged) &&
-                Move(staged, path) && (!again || Flush(file, path));
-    return Close(file, done);
+                Move(staged, path, true) && (durable || Flush(file, path));
+    return Close(file, done) && (durable || FlushFolder(job));
 }
 
 bool Install(const Job& job, bool durable)
 {
-    const bool pending = GetFileAttributesA((job.carFolder + kAssets[0] + ".BAK").c_str()) !=
-                         INVALID_FILE_ATTRIBUTES;
-    const std::string work = job.carFolder + kWorkRecord;
-    const char text[kWorkRecordSize] = "bench";
-    if (!durable && !WriteNewFile(work, text, kWorkRecordSize, true))
-        return false;
+    const bool withRecord = !job.globalFile.empty();
+    const bool pending = Exists(job.carFolder + kAssets[0] + ".BAK");
     HANDLE game = INVALID_HANDLE_VALUE;
     std::uint8_t current[kRecordSize] = {};
     std::uint8_t mod[kRecordSize] = {};
-    if (!job.globalFile.empty()) {
+    if (withRecord) {
         game = Open(job.globalFile, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
         if (!Step(game != INVALID_HANDLE_VALUE, "open " + job.globalFile))
             return false;
         if (!ReadUpToRecord(game, job, current) || !ReadRecordFile(job.recordFile, mod))
             return Close(game, false);
     }
+    const std::string installRecord = job.carFolder + kInstallRecord;
+    const std::string recordText(withRecord ? kInstallRecordSize : kInstallRecordWithoutBackup,
+                                 'r');
+    const bool recorded = ReadStart(installRecord, kOwnFileCapacity) == recordText;
+    const std::string work = job.carFolder + kWorkRecord;
+    const char workText[kWorkRecordSize] = "bench";
     HANDLE copies[2] = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE};
-    bool done = true;
-    for (int i = 0; i < 2 && done; ++i) {
-        const std::string source = job.modFolder + kAssets[i];
-        const std::string staged = job.carFolder + kAssets[i] + ".NEW";
-        done = Step(CopyFileA(source.c_str(), staged.c_str(), FALSE) != 0, "copy " + source) &&
-               (copies[i] = OpenAndFlush(staged)) != INVALID_HANDLE_VALUE;
-    }
-    if (done && game != INVALID_HANDLE_VALUE && !pending)
-        done = SaveBackup(job, current, !durable);
+    bool done = durable || WriteNewFile(work, workText, kWorkRecordSize);
+    for (int i = 0; i < 2 && done; ++i)
+        done = (copies[i] = CopyAndFlush(job.modFolder + kAssets[i],
+                                         job.carFolder + kAssets[i] + ".NEW")) !=
+               INVALID_HANDLE_VALUE;
+    bool backupAside = false;
+    bool recordAside = false;
+    if (done && withRecord && !pending)
+        done = SaveOwnFile(job, job.carFolder + kUninstallBackup, current, kRecordSize, durable,
+                           backupAside);
+    if (done && !recorded)
+        done = SaveOwnFile(job, installRecord,
+                           reinterpret_cast<const std::uint8_t*>(recordText.data()),
+                           static_cast<DWORD>(recordText.size()), durable, recordAside);
+    if (done && durable)
+        done = FlushFolder(job);
     for (int i = 0; i < 2 && done; ++i) {
         const std::string target = job.carFolder + kAssets[i];
-        done = Move(target, target + (pending ? ".OLD" : ".BAK")) &&
-               Move(target + ".NEW", target) && (durable || Flush(copies[i], target));
+        done = Move(target, target + (pending ? ".OLD" : ".BAK"), false) &&
+               (durable || FlushFolder(job)) && Move(target + ".NEW", target, false) &&
+               (durable || Flush(copies[i], target));
     }
     for (HANDLE copy : copies)
         if (copy != INVALID_HANDLE_VALUE)
             CloseHandle(copy);
-    if (done && game != INVALID_HANDLE_VALUE)
+    done = done && FlushFolder(job);
+    if (done && withRecord)
         done = WriteRecord(game, job, mod);
     if (game != INVALID_HANDLE_VALUE)
         done = Close(game, done);
-    for (int i = 0; i < 2 && done && pending; ++i) {
-        const std::string aside = job.carFolder + kAssets[i] + ".OLD";
-        done = Step(DeleteFileA(aside.c_str()) != 0, "remove " + aside);
-    }
-    return done && (durable || Step(DeleteFileA(work.c_str()) != 0, "remove " + work));
+    if (!done || durable)
+        return done;
+    for (int i = 0; i < 2 && done && pending; ++i)
+        done = Remove(job.carFolder + kAssets[i] + ".OLD");
+    if (done && backupAside)
+        done = Remove(job.carFolder + kUninstallBackup + ".OLD");
+    if (done && recordAside)
+        done = Remove(installRecord + ".OLD");
+    if (done && (pending || backupAside || recordAside))
+        done = FlushFolder(job);
+    return done && Remove(work) && FlushFolder(job);
 }
 
 bool Restore(const Job& job)
 {
+    // Tells whether the backup's record belongs to an install not yet restored.
+    const std::string installRecord = job.carFolder + kInstallRecord;
+    if (!Step(!ReadStart(installRecord, kOwnFileCapacity).empty(), "read " + installRecord))
+        return false;
     if (!job.globalFile.empty()) {
         std::uint8_t saved[kRecordSize] = {};
         std::uint8_t current[kRecordSize] = {};
@@ -244,13 +358,10 @@ bool Restore(const Job& job)
     }
     for (const char* name : kAssets) {
         const std::string target = job.carFolder + name;
-        HANDLE moved = INVALID_HANDLE_VALUE;
-        if (!Move(target + ".BAK", target) ||
-            (moved = OpenAndFlush(target)) == INVALID_HANDLE_VALUE)
+        if (!Move(target + ".BAK", target, true) || !FlushFolder(job))
             return false;
-        CloseHandle(moved);
     }
-    return true;
+    return Remove(installRecord) && FlushFolder(job);
 }
 
 bool ReadAndWriteRecord(const Job& job)

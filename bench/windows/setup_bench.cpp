@@ -643,9 +643,10 @@ bool MeasureCommands(BenchRun& run, const BenchFixture& fixture, const CommandFi
 }
 
 constexpr char kAssetsBound[] =
-        "bare: setup.exe's writes and flushes (work record, 2 copies flushed, 4 renames, each "
-        "copy flushed again)";
-constexpr char kAssetsRestoreBound[] = "bare: 2 renames, each flushed";
+        "bare: setup.exe's writes, renames and flushes (work record, 2 copies, install record, 4 "
+        "renames, 12 flushes)";
+constexpr char kAssetsRestoreBound[] =
+        "bare: 2 renames and the install record's removal, each with a folder flush";
 
 // The mod's two asset files of half the size each; a mod without a configuration, so that
 // only the asset files are worked on.
@@ -692,7 +693,7 @@ bool MeasureGlobalMemoryFile(BenchRun& run, long long sizeMiB, bool markerNearEn
     figure.installBound = "bare: setup.exe's writes and flushes, the file read up to the record "
                           "(told where it is)";
     figure.restoreBound = "bare: the backup read, the file read up to the record, its write "
-                          "flushed, 2 renames each flushed";
+                          "flushed, 2 renames and a removal, each with a folder flush";
     if (!Wanted(run, InstallFigure(figure), "Restore, " + figure.what))
         return true;
     const std::string name = "global" + std::to_string(sizeMiB) + where + (cold ? "cold" : "");
@@ -727,8 +728,9 @@ CommandFigure Durable()
     CommandFigure figure;
     figure.durable = true;
     figure.withRecord = true;
-    figure.installBound = "bare: the least durable work (each copy and the backup flushed before "
-                          "its rename, the record write flushed)";
+    figure.installBound = "bare: the least durable work (each copy, the backup and the install "
+                          "record flushed before its rename, 2 folder flushes, the record "
+                          "write flushed)";
     return figure;
 }
 
