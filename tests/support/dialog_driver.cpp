@@ -39,12 +39,14 @@ std::wstring SelectedFolderName(HWND dialog)
 }
 
 // The folder dialog may still be filling its tree when it is first activated, and then
-// drops a selection made too early. So the choice is made from a timer in the dialog's own
-// loop, repeated until the tree shows the folder (a drive root is taken as it comes), and
-// confirmed then, or after five seconds whatever is selected, so that the test sees it.
+// drops a selection made too early, or puts back the folder that it started at. So the choice
+// is made from a timer in the dialog's own loop, repeated until the tree has shown the folder
+// on two ticks in a row (a drive root is taken as it comes), and confirmed then, or after 30
+// seconds whatever is selected, so that the test sees it.
 void CALLBACK FolderTimer(HWND dialog, UINT, UINT_PTR timer, DWORD)
 {
     static int attempts = 0;
+    static int settled = 0;
     if (pendingFolders.empty()) {
         KillTimer(dialog, timer);
         return;
@@ -54,9 +56,11 @@ void CALLBACK FolderTimer(HWND dialog, UINT, UINT_PTR timer, DWORD)
     const std::wstring name = folder.substr(folder.find_last_of(L'\\') + 1);
     const bool shown =
             name.empty() || lstrcmpiW(SelectedFolderName(dialog).c_str(), name.c_str()) == 0;
-    if (!shown && ++attempts < 50)
+    settled = shown ? settled + 1 : 0;
+    if (settled < 2 && ++attempts < 300)
         return;
     attempts = 0;
+    settled = 0;
     KillTimer(dialog, timer);
     pendingFolders.pop_front();
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
