@@ -180,12 +180,8 @@ TEST(SetupWindow, InstallThroughTheFolderDialogThenRestoreWithoutIt)
 {
     // setup.exe, its package and the game in folders named in ASCII, and, as a player's
     // download folder or user name may be on a Western Windows, in other scripts.
-    const std::pair<const char*, std::string> names[] = {
-            {"ASCII", "install_restore"},
-            {"Cyrillic", "\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0"},
-            {"Greek", "\xCE\xA0\xCE\xB1\xCE\xB9\xCF\x87\xCE\xBD\xCE\xAF\xCE\xB4\xCE\xB9"},
-            {"CJK", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"},
-    };
+    std::vector<std::pair<const char*, std::string>> names = {{"ASCII", "install_restore"}};
+    names.insert(names.end(), NamesInScripts().begin(), NamesInScripts().begin() + 3);
     for (const auto& name : names) {
         SCOPED_TRACE(name.first);
         const SetupFixture fixture = MakeSetupFixture(name.second, FixtureModIni());

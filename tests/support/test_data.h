@@ -35,6 +35,11 @@ Bytes RandomBytes(std::size_t size, std::uint32_t seed);
 // A 24-bit bitmap file of one colour, rows from the bottom as most files have them.
 Bytes SolidBitmap(int width, int height, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
+// Folder names in scripts outside a Western code page, in UTF-8, each after its script's name:
+// Cyrillic, Greek, CJK and full-width Latin. Through the narrow calls they come back as "?",
+// the full-width one by best fit as "Game", which names another folder.
+const std::vector<std::pair<const char*, std::string>>& NamesInScripts();
+
 // `text` with every occurrence of each key (such as "{path}") replaced by its value.
 std::string Filled(std::string text,
                    const std::vector<std::pair<std::string, std::string>>& values);

@@ -234,13 +234,7 @@ TEST(CarsetupTool, TakesFoldersNamedInAnyScriptAsNamed)
     // them, which holds no game.
     const std::string root = ToolScratch("scripts");
     MakeFolders(root + "Game");
-    const std::pair<const char*, std::string> names[] = {
-            {"Cyrillic", "\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0"},
-            {"Greek", "\xCE\xA0\xCE\xB1\xCE\xB9\xCF\x87\xCE\xBD\xCE\xAF\xCE\xB4\xCE\xB9"},
-            {"CJK", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"},
-            {"full-width", "\xEF\xBC\xA7\xEF\xBD\x81\xEF\xBD\x8D\xEF\xBD\x85"},
-    };
-    for (const auto& name : names) {
+    for (const auto& name : NamesInScripts()) {
         SCOPED_TRACE(name.first);
         const std::string folder = root + name.second + kSep;
         const GameFixture game = MakeGame(folder, "MURCIELAGO");
