@@ -2,7 +2,7 @@
 
 #include "common/window_layout.h"
 #include "installer/car_folder.h"
-#include "installer/install_rules.h"
+#include "rules/install_rules.h"
 #include "win32/executable_folder.h"
 #include "win32/mod_state.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "installer/install_rules.h"
+#include "rules/install_rules.h"
 
 // The files of the game's car folder that Install and Restore original work on, and the
 // names that stand beside them.

@@ -3,8 +3,8 @@
 #include <iterator>
 #include <string>
 
-#include "gamedata/global_memory_file.h"
-#include "installer/install_rules.h"
+#include "readers/global_memory_file.h"
+#include "rules/install_rules.h"
 
 // The front door of Install and Restore original: the game folder, the paths in it and the
 // checks before anything changes.

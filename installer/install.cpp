@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "gamedata/global_memory_file.h"
 #include "installer/car_folder.h"
 #include "installer/game_folder.h"
 #include "installer/uninstall_backup.h"
+#include "readers/global_memory_file.h"
 #include "win32/file_helpers.h"
 #include "win32/message_box.h"
 #include "win32/mod_state.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "installer/install_rules.h"
+#include "rules/install_rules.h"
 
 // The Restore original command.
 bool RestoreOriginal();

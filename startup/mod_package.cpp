@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "config/config_file.h"
+#include "readers/config_file.h"
 #include "win32/code_page.h"
 #include "win32/executable_folder.h"
 #include "win32/file_helpers.h"

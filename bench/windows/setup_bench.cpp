@@ -21,7 +21,7 @@
 #include "catalogue/car_catalogue.h"
 #include "common/little_endian.h"
 #include "gamedata/car_record_file.h"
-#include "installer/install_rules.h"
+#include "rules/install_rules.h"
 #include "tests/app/setup_driver.h"
 #include "tests/app/setup_fixture.h"
 #include "tests/support/records.h"

@@ -1,4 +1,4 @@
-#include "gamedata/global_memory_file.h"
+#include "readers/global_memory_file.h"
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,10 @@ mkdir -p "$tree"
 # of the include ("" for one that it lets through).
 cases=(
   "common common game_record gamedata above"
-  "car_catalogue catalogue install_rules installer above"
+  "car_catalogue catalogue install_rules rules above"
   "mod_ini package config_format config beside"
   "game_record gamedata mod_ini package beside"
-  "install_rules installer game_record gamedata"
+  "install_rules rules game_record gamedata"
   "mod_ini package car_catalogue catalogue"
   "config_format config common common"
 )
@@ -44,6 +44,8 @@ for c in "${cases[@]}"; do
   index=$((index + 1))
   add_file "$from" "$from_folder" "case$index.cpp" "#include \"$to_folder/$to.h\""
 done
+# A file of one library in another's folder: the folder would hold two layers' pieces.
+add_file mod_ini config stray.cpp "#include \"package/mod_ini.h\""
 
 {
   echo "cmake_minimum_required(VERSION 3.25)"
@@ -84,6 +86,8 @@ for c in "${cases[@]}"; do
     [[ $said != *"$who"* ]] || fail "the check refused $who, which includes $what"
   fi
 done
+[[ $said == *"config/ holds files of two libraries, config_format and mod_ini"* ]] ||
+  fail "the check did not refuse config/, which holds files of config_format and mod_ini"
 [ "$status" -ne 0 ] || fail "the check passed"
 [[ $said == *"$expected include(s) against cmake/layers.cmake"* ]] ||
   fail "the check did not count $expected faults"
@@ -91,4 +95,4 @@ if [ "$failures" -ne 0 ]; then
   cat "$work/check.log" >&2
   exit 1
 fi
-echo "the layer check refused the $expected includes up or beside and let the others through"
+echo "the layer check refused the $expected includes up or beside and the folder of two libraries, and let the others through"

@@ -9,8 +9,8 @@
 #include <functional>
 #include <sstream>
 
-#include "config/config_file.h"
 #include "config/drovan_writer.h"
+#include "readers/config_file.h"
 #include "tests/installer/command_test.h"
 #include "tests/support/scratch.h"
 #include "tests/tools/tool_runner.h"

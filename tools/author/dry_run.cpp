@@ -6,7 +6,7 @@
 
 #include "common/file_access.h"
 #include "gamedata/car_record_file.h"
-#include "installer/install_rules.h"
+#include "rules/install_rules.h"
 #include "tools/author/console.h"
 #include "tools/author/record_view.h"
 #include "tools/author/tool_files.h"

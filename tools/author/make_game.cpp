@@ -7,7 +7,7 @@
 #include "catalogue/car_catalogue.h"
 #include "common/little_endian.h"
 #include "gamedata/car_record_file.h"
-#include "installer/install_rules.h"
+#include "rules/install_rules.h"
 #include "tools/author/arguments.h"
 #include "tools/author/console.h"
 #include "tools/author/report.h"

@@ -12,7 +12,7 @@
 #include "config/config_reader.h"
 #include "config/drovan_writer.h"
 #include "gamedata/car_record_file.h"
-#include "installer/install_rules.h"
+#include "rules/install_rules.h"
 #include "tools/author/arguments.h"
 #include "tools/author/check_command.h"
 #include "tools/author/console.h"

@@ -1,4 +1,4 @@
-#include "installer/install_rules.h"
+#include "rules/install_rules.h"
 
 #include <cstring>
 
