@@ -6,10 +6,6 @@
 #include <cstddef>
 #include <cstring>
 
-#if defined(_MSC_VER)
-#include <intrin.h>
-#endif
-
 namespace {
 
 constexpr std::uint32_t kMaxPosition = 0xFFFFFFFFu;
@@ -25,15 +21,18 @@ bool HasJdlzHeader(const std::uint8_t* input)
     return input[kJdlzFormatAt] == kJdlzFormat;
 }
 
-// The index of the lowest set bit of a value that is not 0.
-std::uint32_t LowestSetBit(std::uint32_t value)
+// The number of literals that a flag register starts with: the zero bits below its lowest set
+// one, which the sentinel bit bounds. One bit-scan instruction where the compiler offers it;
+// the loop elsewhere (the host's tests build it too).
+std::uint32_t LiteralRunOf(std::uint32_t flags)
 {
-#if defined(_MSC_VER)
-    unsigned long index;
-    _BitScanForward(&index, value);
-    return index;
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(SETUP_JDLZ_PORTABLE)
+    return static_cast<std::uint32_t>(__builtin_ctz(flags));
 #else
-    return static_cast<std::uint32_t>(__builtin_ctz(value));
+    std::uint32_t run = 0;
+    for (; (flags & 1u) == 0; flags >>= 1)
+        ++run;
+    return run;
 #endif
 }
 
@@ -146,7 +145,7 @@ std::uint32_t DecompressJdlz(const std::uint8_t* input, std::uint8_t* output)
             // All the literals up to the next match or the end of the flag byte at once (the
             // sentinel bit ends the run), or up to the end of the stream, which ends the loop.
             // Literals past `size` are dropped and leave `out` where it is.
-            const std::uint32_t run = std::min(LowestSetBit(flags1), length - in);
+            const std::uint32_t run = std::min(LiteralRunOf(flags1), length - in);
             if (out < size) {
                 const std::uint32_t kept = std::min(run, size - out);
                 CopyForward(output + out, input + in, kept);
