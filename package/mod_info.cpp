@@ -43,11 +43,11 @@ const char* NameFault(const std::string& name)
 std::vector<ModInfoFault> FindModInfoFaults(const ModInfo& info)
 {
     std::vector<ModInfoFault> faults;
-    if (info.car_folder == kNotSet)
+    if (info.car_folder == kMissingKeyValue)
         faults.push_back({"Car folder in mod.ini is not set.", "ERROR"});
-    if (info.target_car_name == kNotSet)
+    if (info.target_car_name == kMissingKeyValue)
         faults.push_back({"Car target name in mod.ini is not set.", "ERROR"});
-    if (info.author == kNotSet)
+    if (info.author == kMissingKeyValue)
         faults.push_back({"Car author in mod.ini is not set.", ""});
     // Both values become parts of paths that the program writes to or reads from.
     if (const char* fault = NameFault(info.car_folder))

@@ -22,8 +22,9 @@ constexpr char kModFolderName[] = "MOD";
 constexpr const char* kPackageFiles[] = {"MOD.INI", "README.TXT", "VIEW.BMP", "GEOMETRY.BIN",
                                          "TEXTURES.BIN"};
 
-// The default that marks a missing key, and the one key with a default of its own.
-constexpr char kNotSet[] = "ERROR";
+// What the profile call gives for a missing key, so that a value "ERROR" counts as missing; and
+// the one key with a default of its own.
+constexpr char kMissingKeyValue[] = "ERROR";
 constexpr char kDefaultSettings[] = "settings";
 
 // The section of MOD.INI that holds the values.
@@ -40,9 +41,9 @@ template <typename ReadValue>
 ModInfo ReadModInfo(ReadValue readValue)
 {
     ModInfo info;
-    info.car_folder = readValue(kModInfoKeys[0], kNotSet);
-    info.target_car_name = readValue(kModInfoKeys[1], kNotSet);
-    info.author = readValue(kModInfoKeys[2], kNotSet);
+    info.car_folder = readValue(kModInfoKeys[0], kMissingKeyValue);
+    info.target_car_name = readValue(kModInfoKeys[1], kMissingKeyValue);
+    info.author = readValue(kModInfoKeys[2], kMissingKeyValue);
     info.settings = readValue(kModInfoKeys[3], kDefaultSettings);
     return info;
 }

@@ -197,7 +197,7 @@ void CheckEncoding(const PackageReading& package, Findings& findings)
 void CheckCar(const PackageReading& package, bool dryRun, Findings& findings)
 {
     const std::string& car = package.info.car_folder;
-    if (car == kNotSet || (!car.empty() && FindCarOffset(car) >= 0))
+    if (car == kMissingKeyValue || (!car.empty() && FindCarOffset(car) >= 0))
         return;
     const std::string summary =
             car.empty()

@@ -308,7 +308,7 @@ bool InstallPending(const std::string& carFolder)
 void DryRunInstall(const PackageReading& package, const std::string& gameFolder, Findings& findings)
 {
     const std::string& car = package.info.car_folder;
-    if (car == kNotSet || NameFault(car) != nullptr)
+    if (car == kMissingKeyValue || NameFault(car) != nullptr)
         return;
     if (car.empty()) {
         ReportInstallError(findings, package.modIniPath, CarFolderEmptyText());
