@@ -56,16 +56,21 @@ fi
 # root-side helper that cuts, remounts and syncs it when they ask (tools/power_cut_disk.py).
 # Without root, a loop device or the cut, those tests fail and say why.
 power_cut_state="unavailable: the power-cut disk needs root (a loop device and ext4)"
+# wait_for FILE PID: until FILE is there or the process PID has ended, for 30 s at the most.
+# Defined as text, so that the Wine session's script (below) runs the same lines.
+wait_for_text='wait_for() {
+  for _ in $(seq 300); do
+    [ -f "$1" ] && return
+    kill -0 "$2" 2>/dev/null || return
+    sleep 0.1
+  done
+}'
+eval "$wait_for_text"
 if [ "$(id -u)" -eq 0 ]; then
   rm -f "$build_dir/power-cut-state"
   python3 "$(dirname "$0")/power_cut_disk.py" "$build_dir" "$tester" "$WINEPREFIX/drive_c" \
     >"$build_dir/power-cut.log" 2>&1 &
-  power_cut_pid=$!
-  for _ in $(seq 300); do
-    [ -f "$build_dir/power-cut-state" ] && break
-    kill -0 "$power_cut_pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  wait_for "$build_dir/power-cut-state" $!
   state=$(head -n 1 "$build_dir/power-cut-state" 2>/dev/null || echo "not made within 30 s")
   if [ "$state" = ready ]; then power_cut_state='C:\setup-power-cut'
   else power_cut_state="unavailable: $state"; fi
@@ -78,7 +83,7 @@ fi
 # session lasts as long as the keeper, so a command must not wait for the wineserver to end
 # (wineserver -w) itself: the script does so once the command is done. It is passed as text:
 # the test user may not be able to read the checkout.
-session_script='
+session_script=$wait_for_text'
 keeper=$1; shift
 keeper_pid=
 ready=$WINEPREFIX/drive_c/setup-session-ready
@@ -86,11 +91,7 @@ if [ -f "$keeper" ]; then
   rm -f "$ready"
   wine "$keeper" "C:\\setup-session-ready" </dev/null >/dev/null 2>&1 &
   keeper_pid=$!
-  for _ in $(seq 300); do
-    [ -f "$ready" ] && break
-    kill -0 "$keeper_pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  wait_for "$ready" "$keeper_pid"
 fi
 "$@"
 status=$?
