@@ -128,6 +128,22 @@ void PrintFieldDifference(const CarConfigRecord& a, const CarConfigRecord& b,
                  HexBytes(right + run.start, run.length) + "\n");
 }
 
+// The command's operands, one record file each, loaded in their order; false with `status`
+// set when their number is off or one does not load.
+template <std::size_t N>
+bool LoadRecordOperands(const Arguments& arguments, const char* command, LoadedRecord (&loaded)[N],
+                        int& status)
+{
+    if (!HasOperands(arguments, N, command, status))
+        return false;
+    for (std::size_t i = 0; i < N; ++i)
+        if (!LoadRecordFile(arguments[i], loaded[i])) {
+            status = kFailed;
+            return false;
+        }
+    return true;
+}
+
 } // namespace
 
 int RunCars(const Arguments& arguments)
@@ -297,27 +313,24 @@ int RunUnpack(const Arguments& arguments)
 
 int RunShow(const Arguments& arguments)
 {
+    LoadedRecord loaded[1];
     int status = kSucceeded;
-    if (!HasOperands(arguments, 1, "show", status))
+    if (!LoadRecordOperands(arguments, "show", loaded, status))
         return status;
-    LoadedRecord loaded;
-    if (!LoadRecordFile(arguments[0], loaded))
-        return kFailed;
-    PrintOut(Described(arguments[0], loaded) + "\n");
+    PrintOut(Described(arguments[0], loaded[0]) + "\n");
     for (const RecordField& field : RecordFields())
-        PrintField(loaded.record, field);
+        PrintField(loaded[0].record, field);
     return kSucceeded;
 }
 
 int RunDiff(const Arguments& arguments)
 {
+    LoadedRecord loaded[2];
     int status = kSucceeded;
-    if (!HasOperands(arguments, 2, "diff", status))
+    if (!LoadRecordOperands(arguments, "diff", loaded, status))
         return status;
-    LoadedRecord a;
-    LoadedRecord b;
-    if (!LoadRecordFile(arguments[0], a) || !LoadRecordFile(arguments[1], b))
-        return kFailed;
+    const LoadedRecord& a = loaded[0];
+    const LoadedRecord& b = loaded[1];
     if (BytesOf(a.record) == BytesOf(b.record)) {
         PrintOut(arguments[0] + " and " + arguments[1] + " hold the same record\n");
         return kSucceeded;

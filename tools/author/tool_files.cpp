@@ -80,6 +80,21 @@ std::string EntryNamed(const std::string& folder, const std::string& name)
 
 #endif
 
+// What a read of an open file comes to before its bytes are read: the file is regular, its
+// size is known and, for a whole read, no larger than `largest`; then `bytes` is sized for them.
+Reading SizeTheRead(bool regular, bool sized, std::uint64_t size, std::uint64_t largest, bool whole,
+                    Bytes& bytes)
+{
+    if (!regular)
+        return Reading::NotRegular;
+    if (!sized)
+        return Reading::Failed;
+    if (whole && size > largest)
+        return Reading::TooLarge;
+    bytes.assign(static_cast<std::size_t>(std::min(size, largest)), 0);
+    return Reading::Read;
+}
+
 } // namespace
 
 std::string AsFolder(const std::string& folder)
@@ -144,18 +159,12 @@ Reading OpenAndRead(const std::string& path, std::uint64_t largest, bool whole, 
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return Reading::Failed;
-    LARGE_INTEGER size;
-    Reading reading = Reading::Read;
-    if (GetFileType(file) != FILE_TYPE_DISK)
-        reading = Reading::NotRegular;
-    else if (!GetFileSizeEx(file, &size))
-        reading = Reading::Failed;
-    else if (whole && static_cast<std::uint64_t>(size.QuadPart) > largest)
-        reading = Reading::TooLarge;
+    const bool regular = GetFileType(file) == FILE_TYPE_DISK;
+    LARGE_INTEGER size = {};
+    const bool sized = regular && GetFileSizeEx(file, &size);
+    Reading reading = SizeTheRead(regular, sized, static_cast<std::uint64_t>(size.QuadPart),
+                                  largest, whole, bytes);
     if (reading == Reading::Read) {
-        bytes.assign(static_cast<std::size_t>(std::min<std::uint64_t>(
-                             static_cast<std::uint64_t>(size.QuadPart), largest)),
-                     0);
         DWORD got = 0;
         if (!bytes.empty() &&
             (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) ||
@@ -309,17 +318,11 @@ Reading OpenAndRead(const std::string& path, std::uint64_t largest, bool whole, 
     if (file < 0)
         return Reading::Failed;
     struct stat status;
-    Reading reading = Reading::Read;
-    if (fstat(file, &status) != 0)
-        reading = Reading::Failed;
-    else if (!S_ISREG(status.st_mode))
-        reading = Reading::NotRegular;
-    else if (whole && static_cast<std::uint64_t>(status.st_size) > largest)
-        reading = Reading::TooLarge;
+    const bool sized = fstat(file, &status) == 0;
+    Reading reading = SizeTheRead(!sized || S_ISREG(status.st_mode), sized,
+                                  sized ? static_cast<std::uint64_t>(status.st_size) : 0, largest,
+                                  whole, bytes);
     if (reading == Reading::Read) {
-        bytes.assign(static_cast<std::size_t>(std::min<std::uint64_t>(
-                             static_cast<std::uint64_t>(status.st_size), largest)),
-                     0);
         std::size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t got = read(file, bytes.data() + done, bytes.size() - done);
