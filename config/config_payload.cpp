@@ -3,6 +3,8 @@
 #include "common/little_endian.h"
 #include "config/payload_shift.h"
 
+namespace {
+
 bool HasConfigMagic(const std::uint8_t* fileHeader)
 {
     for (int i = 0; i < 4; ++i) {
@@ -14,6 +16,8 @@ bool HasConfigMagic(const std::uint8_t* fileHeader)
 }
 
 std::uint32_t GetConfigVersion(const std::uint8_t* fileHeader) { return ReadLe32(fileHeader + 4); }
+
+} // namespace
 
 ConfigFault CheckConfigHeader(const std::uint8_t* file, std::size_t size, std::uint32_t& version)
 {

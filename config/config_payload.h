@@ -13,9 +13,6 @@ constexpr std::uint32_t kConfigHeaderSize = 24;
 constexpr std::uint8_t kConfigMagic[4] = {'C', 'C', 'F', 'G'};
 constexpr std::uint32_t kConfigVersion = 1;
 
-bool HasConfigMagic(const std::uint8_t* fileHeader);
-std::uint32_t GetConfigVersion(const std::uint8_t* fileHeader);
-
 // How a read of the file ended. The checks run in this order and the first failure ends it.
 enum class ConfigFault {
     None,

@@ -43,7 +43,8 @@ bool PathExists(const std::string& path);
 bool IsLink(const std::string& path);
 // The length in bytes, 64-bit; 0 when the file does not open, -1 when its end cannot be found.
 std::int64_t GetFileLength(const std::string& path);
-// True when all `count` bytes at `offset` were read into `buffer`.
+// True when all `count` bytes at `offset` were read into `buffer`. Kept as one of the named
+// file helpers; no command calls it (they read through the stream they hold), only its tests.
 bool ReadFileRange(std::uint8_t* buffer, const std::string& path, std::uint32_t count,
                    std::int32_t offset);
 // Reads the file's first bytes, `capacity` at most, into `buffer` through one open; `got` is
@@ -59,7 +60,8 @@ std::int64_t RecordedFileLength(const std::string& path);
 // read back through the same open, and only then under its own name, clearing a read-only
 // attribute of an earlier file there; the renamed file is flushed again through that open,
 // which takes the new name to the disk where the file system journals names (FlushFolder does
-// everywhere).
+// everywhere). SaveOwnFile of a record's length, kept as one of the named file helpers; Install
+// saves its files through SaveOwnFile itself, so only its tests call it.
 bool SaveRecordFile(const std::string& path, const std::uint8_t* data);
 // The same for any file of the program's of at most kLongestOwnFile bytes.
 constexpr std::size_t kLongestOwnFile = 256;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -82,24 +83,44 @@ TEST(ExpandConfigPayload, WritesTheJdlzHeaderAndRestoresInPlace)
     EXPECT_EQ(work, expected);
 }
 
-TEST(ConfigHeader, MagicAndVersion)
+TEST(ConfigHeader, CutShortThenMagicThenVersionInThatOrder)
 {
-    Bytes header = FileWithPayload({});
-    EXPECT_TRUE(HasConfigMagic(header.data()));
-    EXPECT_EQ(GetConfigVersion(header.data()), 1u);
+    const Bytes header = FileWithPayload({});
+    std::uint32_t version = 0;
+    EXPECT_EQ(CheckConfigHeader(header.data(), header.size(), version), ConfigFault::None);
+    EXPECT_EQ(version, 1u);
+    // One byte short of the header is cut short, whatever it holds.
+    Bytes cut = header;
+    cut[0] = 'X';
+    EXPECT_EQ(CheckConfigHeader(cut.data(), kConfigHeaderSize - 1, version),
+              ConfigFault::CannotLoad);
 
     for (std::size_t i = 0; i < 4; ++i) {
         Bytes wrong = header;
         wrong[i] = 'X';
-        EXPECT_FALSE(HasConfigMagic(wrong.data())) << "magic byte " << i;
+        wrong[4] = 2; // the version is not read past a wrong magic
+        version = 7;
+        EXPECT_EQ(CheckConfigHeader(wrong.data(), wrong.size(), version), ConfigFault::InvalidType)
+                << "magic byte " << i;
+        EXPECT_EQ(version, 7u) << "magic byte " << i;
     }
-    header[4] = 2;
-    EXPECT_EQ(GetConfigVersion(header.data()), 2u);
-    header[4] = 0;
-    header[7] = 1;
-    EXPECT_EQ(GetConfigVersion(header.data()), 0x01000000u);
-    header[4] = header[5] = header[6] = header[7] = 0xFF;
-    EXPECT_EQ(GetConfigVersion(header.data()), 4294967295u);
+
+    // The version is a little-endian 32-bit word.
+    const struct {
+        std::uint8_t bytes[4];
+        std::uint32_t version;
+    } versions[] = {{{2, 0, 0, 0}, 2u},
+                    {{0, 0, 0, 1}, 0x01000000u},
+                    {{1, 1, 0, 0}, 0x101u},
+                    {{0xFF, 0xFF, 0xFF, 0xFF}, 4294967295u}};
+    for (const auto& c : versions) {
+        Bytes other = header;
+        std::copy(c.bytes, c.bytes + 4, other.begin() + 4);
+        EXPECT_EQ(CheckConfigHeader(other.data(), other.size(), version),
+                  ConfigFault::UnsupportedVersion)
+                << c.version;
+        EXPECT_EQ(version, c.version);
+    }
 }
 
 } // namespace

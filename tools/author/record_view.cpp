@@ -184,6 +184,9 @@ std::string ByteRange(std::size_t start, std::size_t length)
     return "bytes " + std::to_string(start) + ".." + std::to_string(start + length - 1);
 }
 
+namespace {
+
+// The identifier of the catalogue that differs from `car` only in case, or empty.
 std::string CarInOtherCase(const std::string& car)
 {
     for (const CarEntry& entry : CarCatalogueRows())
@@ -191,6 +194,8 @@ std::string CarInOtherCase(const std::string& car)
             return entry.identifier;
     return std::string();
 }
+
+} // namespace
 
 std::string UnknownCarHint(const std::string& car)
 {

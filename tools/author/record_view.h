@@ -69,7 +69,5 @@ std::vector<ByteRun> DifferingRuns(const std::uint8_t* a, const std::uint8_t* b,
 // "byte 5" or "bytes 5..7".
 std::string ByteRange(std::size_t start, std::size_t length);
 
-// The identifier of the catalogue that differs from `car` only in case, or empty.
-std::string CarInOtherCase(const std::string& car);
 // What to tell of a car that the catalogue does not know.
 std::string UnknownCarHint(const std::string& car);

@@ -21,6 +21,24 @@
 
 namespace {
 
+// A file's identity: the device (volume) and the file's number on it. Two paths, hard links
+// or spellings of one file have the same.
+struct FileId {
+    bool exists = false;
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+};
+FileId FileIdOf(const std::string& path);
+bool operator==(const FileId& a, const FileId& b);
+// The first file or folder below `folder`, at any depth, that is `id`; empty when there is
+// none. Links to folders are followed, each folder entered once.
+std::string FindFileBelow(const std::string& folder, const FileId& id);
+// True when the folder of `path` is `folder` or lies below it, by identity.
+bool LiesBelow(const std::string& path, const std::string& folder);
+// True for a regular file that the user may not write: marked read-only on Windows, without
+// write permission on hosts.
+bool IsReadOnlyFile(const std::string& path);
+
 bool IsSeparator(char c) { return c == '/' || c == kSeparator; }
 
 // The first entry below the folder, at any depth, that is `id`, entering folders by FindAt.
@@ -112,10 +130,14 @@ std::string FileNameOf(const std::string& path)
     return path.substr(at);
 }
 
+namespace {
+
 bool operator==(const FileId& a, const FileId& b)
 {
     return a.exists && b.exists && a.volume == b.volume && a.index == b.index;
 }
+
+} // namespace
 
 std::string FolderOf(const std::string& path)
 {
@@ -238,12 +260,16 @@ bool IsLinkPath(const std::string& path)
                                 static_cast<int>(expected.size()), TRUE) != CSTR_EQUAL;
 }
 
+namespace {
+
 bool IsReadOnlyFile(const std::string& path)
 {
     const DWORD attributes = GetFileAttributesW(FileCallPathOf(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
            (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
+
+} // namespace
 
 bool CanCreateIn(const std::string& folder)
 {
@@ -351,6 +377,8 @@ bool IsLinkPath(const std::string& path)
     return NameTaken(path) && lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
+namespace {
+
 bool IsReadOnlyFile(const std::string& path)
 {
     // Wine shows a file without its owner's write permission as read-only.
@@ -358,6 +386,8 @@ bool IsReadOnlyFile(const std::string& path)
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
            ((status.st_mode & S_IWUSR) == 0 || access(path.c_str(), W_OK) != 0);
 }
+
+} // namespace
 
 bool CanCreateIn(const std::string& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
 
@@ -469,6 +499,8 @@ bool CreateFolder(const std::string& folder)
     return CreateDirectoryW(FileCallPathOf(folder).c_str(), nullptr);
 }
 
+namespace {
+
 FileId FileIdOf(const std::string& path)
 {
     HANDLE file = OpenToAsk(path);
@@ -485,8 +517,6 @@ FileId FileIdOf(const std::string& path)
     CloseHandle(file);
     return id;
 }
-
-namespace {
 
 std::string FindBelow(const std::string& folder, const FileId& id, std::vector<FileId>& entered)
 {
@@ -505,8 +535,6 @@ std::string FindBelow(const std::string& folder, const FileId& id, std::vector<F
     return found;
 }
 
-} // namespace
-
 bool LiesBelow(const std::string& path, const std::string& folder)
 {
     const FileId target = FileIdOf(folder);
@@ -523,6 +551,8 @@ bool LiesBelow(const std::string& path, const std::string& folder)
             return true;
     return false;
 }
+
+} // namespace
 void DeleteMadeFile(const std::string& path) { DeleteFileW(FileCallPathOf(path).c_str()); }
 void DeleteMadeFolder(const std::string& folder)
 {
@@ -574,6 +604,8 @@ FolderState FolderStateOf(const std::string& folder)
 
 bool CreateFolder(const std::string& folder) { return mkdir(folder.c_str(), 0777) == 0; }
 
+namespace {
+
 FileId FileIdOf(const std::string& path)
 {
     struct stat status;
@@ -585,8 +617,6 @@ FileId FileIdOf(const std::string& path)
     id.index = static_cast<std::uint64_t>(status.st_ino);
     return id;
 }
-
-namespace {
 
 std::string FindBelow(const std::string& folder, const FileId& id, std::vector<FileId>& entered)
 {
@@ -608,8 +638,6 @@ std::string FindBelow(const std::string& folder, const FileId& id, std::vector<F
     return found;
 }
 
-} // namespace
-
 bool LiesBelow(const std::string& path, const std::string& folder)
 {
     const FileId target = FileIdOf(folder);
@@ -629,18 +657,20 @@ bool LiesBelow(const std::string& path, const std::string& folder)
         above.resize(above.rfind('/'));
     }
 }
+
+} // namespace
 void DeleteMadeFile(const std::string& path) { unlink(path.c_str()); }
 void DeleteMadeFolder(const std::string& folder) { rmdir(folder.c_str()); }
 
 #endif
+
+namespace {
 
 std::string FindFileBelow(const std::string& folder, const FileId& id)
 {
     std::vector<FileId> entered = {FileIdOf(folder)};
     return FindBelow(folder, id, entered);
 }
-
-namespace {
 
 // The output's folder is the game folder or one reached from it, by the path as written or
 // by any other: its real path, or a link that the game folder holds.

@@ -48,9 +48,6 @@ bool NameTaken(const std::string& path);
 // elsewhere than in its folder (a symbolic link or a mount point; a cloud file's reparse point
 // is none). A dangling link is no file, to Install as to the tool.
 bool IsLinkPath(const std::string& path);
-// True for a regular file that the user may not write: marked read-only on Windows, without
-// write permission on hosts.
-bool IsReadOnlyFile(const std::string& path);
 // True when the user may make files in the folder, as far as the system tells without making
 // one.
 bool CanCreateIn(const std::string& folder);
@@ -65,21 +62,6 @@ Reading ReadFileHead(const std::string& path, std::size_t count, Bytes& bytes);
 // renamed over `path`. On failure a file that had the name keeps its bytes, and nothing is
 // left beside it.
 bool WriteWholeFile(const std::string& path, const Bytes& bytes);
-
-// A file's identity: the device (volume) and the file's number on it. Two paths, hard links
-// or spellings of one file have the same.
-struct FileId {
-    bool exists = false;
-    std::uint64_t volume = 0;
-    std::uint64_t index = 0;
-};
-FileId FileIdOf(const std::string& path);
-bool operator==(const FileId& a, const FileId& b);
-// The first file or folder below `folder`, at any depth, that is `id`; empty when there is
-// none. Links to folders are followed, each folder entered once.
-std::string FindFileBelow(const std::string& folder, const FileId& id);
-// True when the folder of `path` is `folder` or lies below it, by identity.
-bool LiesBelow(const std::string& path, const std::string& folder);
 
 // Refuses, naming both, an output that is the same file as one of the inputs or, with a game
 // folder, one that lies in it (by any path: through its links, or by their targets' real
