@@ -3,20 +3,18 @@
 #include "installer/car_folder.h"
 #include "startup/mod_package.h"
 #include "win32/code_page.h"
-#include "win32/executable_folder.h"
 #include "win32/file_helpers.h"
 #include "win32/folder_dialog.h"
 #include "win32/message_box.h"
-#include "win32/mod_state.h"
 
 #include <shlobj.h>
 
 namespace {
 
 // Without a name, `car_folder` would make the CARS folder itself the car's folder.
-bool CheckCarFolderNamed()
+bool CheckCarFolderNamed(const CommandMod& mod)
 {
-    if (!modState.info.car_folder.empty())
+    if (!mod.car.empty())
         return true;
     Tell(CarFolderEmptyText());
     return false;
@@ -35,27 +33,28 @@ bool CheckPathLengths(const GamePaths& paths)
 
 // A box of a file that does not open: the system's reason, or, in a folder without the game's
 // global memory file or its cars' folder, that the folder chosen is not the game's.
-void TellCannotOpen(const GamePaths& paths, const std::string& path)
+void TellCannotOpen(const std::string& gameFolder, const GamePaths& paths, const std::string& path)
 {
     const std::string text = CannotOpenText(path);
-    const std::string cars = modState.gameFolder + "CARS";
+    const std::string cars = gameFolder + "CARS";
     if (IsFile(paths.globalMemoryFile) && PathExists(cars) && !IsFile(cars)) {
         Tell(WithReason(text));
         return;
     }
     const char* missing =
             IsFile(paths.globalMemoryFile) ? "CARS folder" : "GLOBAL\\GLOBALMEMORYFILE.BIN";
-    Tell(text + "\r\n" + modState.gameFolder +
-         " does not look like the game's main folder: it has no " + missing + ".");
+    Tell(text + "\r\n" + gameFolder + " does not look like the game's main folder: it has no " +
+         missing + ".");
 }
 
 // The global memory file opens for reading; the mod's record is written through the same
 // open, so a mod with a configuration asks for update.
-bool RequireGameFile(const GamePaths& paths, GameFile& file)
+bool RequireGameFile(const std::string& gameFolder, const CommandMod& mod, const GamePaths& paths,
+                     HeldGlobalMemoryFile& file)
 {
-    if (OpenGameFile(file, modState.hasConfig))
+    if (OpenGlobalMemoryFile(file, mod.record != nullptr))
         return true;
-    TellCannotOpen(paths, file.path);
+    TellCannotOpen(gameFolder, paths, file.path);
     return false;
 }
 
@@ -63,7 +62,8 @@ bool RequireGameFile(const GamePaths& paths, GameFile& file)
 // a file to put in its place. Install asks for writing first, which it needs later: a file that
 // refuses it (read-only, or held by another program) is then not replaced, just as a copy onto
 // it would fail.
-bool RequireCarFile(const GamePaths& paths, const char* name, GameCommand command, bool& writable)
+bool RequireCarFile(GameCommand command, const std::string& gameFolder, const GamePaths& paths,
+                    const char* name, bool& writable)
 {
     const std::string path = CarFilePath(paths, name);
     if (command == GameCommand::Install) {
@@ -76,14 +76,14 @@ bool RequireCarFile(const GamePaths& paths, const char* name, GameCommand comman
     }
     if (CanOpenFile(path))
         return true;
-    TellCannotOpen(paths, path);
+    TellCannotOpen(gameFolder, paths, path);
     return false;
 }
 
 // Moving a link would move the file it points to, wherever that is. Install also needs the
 // names of its own files, and never takes one from a file of the player's; Restore makes none
 // of them and leaves such a file alone.
-bool CheckCarFolderFiles(GameCommand command, const GamePaths& paths)
+bool CheckCarFolderFiles(GameCommand command, const CommandMod& mod, const GamePaths& paths)
 {
     const std::string link = FindLink(paths, WindowsGameFolder());
     if (!link.empty()) {
@@ -92,7 +92,7 @@ bool CheckCarFolderFiles(GameCommand command, const GamePaths& paths)
     }
     const std::string players =
             command == GameCommand::Install
-                    ? FindPlayersFile(paths, modState.hasConfig, WindowsGameFolder())
+                    ? FindPlayersFile(paths, mod.record != nullptr, WindowsGameFolder())
                     : "";
     if (players.empty())
         return true;
@@ -102,38 +102,38 @@ bool CheckCarFolderFiles(GameCommand command, const GamePaths& paths)
 
 } // namespace
 
-std::string AskForGameFolder()
+CommandMod CommandModOf(const ModState& state)
+{
+    return {state.modFolder, state.info.car_folder, state.hasConfig ? &state.carConfig : nullptr};
+}
+
+std::string AskForGameFolder(HWND owner)
 {
     // The dialog's box takes a typed or pasted path; the game folder exists already.
-    return BrowseForGameFolder(modState.ownerWindow, "Locate Tarvex:Drovan main folder",
+    return BrowseForGameFolder(owner, "Locate Tarvex:Drovan main folder",
                                BIF_NEWDIALOGSTYLE | BIF_EDITBOX | BIF_NONEWFOLDERBUTTON);
 }
 
-std::string ActedOnText() { return "Game folder: " + modState.gameFolder; }
+std::string ActedOnText(const std::string& gameFolder) { return "Game folder: " + gameFolder; }
 
-GamePaths DeriveGamePaths()
+GamePaths GamePathsOf(const std::string& gameFolder, const CommandMod& mod)
 {
     // The car's name is text of the code page, the paths UTF-8.
-    const GamePaths paths =
-            GamePathsFor(modState.gameFolder, Utf8OfAnsi(modState.info.car_folder), '\\');
-    modState.globalMemoryFilePath = paths.globalMemoryFile;
-    modState.carFolderPath = paths.carFolder;
-    modState.modFolder = GetModFolder();
-    modState.uninstallBackupPath = paths.uninstallBackup;
-    return paths;
+    return GamePathsFor(gameFolder, Utf8OfAnsi(mod.car), '\\');
 }
 
-bool CheckInstallTargets(GameCommand command, const GamePaths& paths, CheckedTargets& checked)
+bool CheckInstallTargets(GameCommand command, const std::string& gameFolder, const CommandMod& mod,
+                         const GamePaths& paths, CheckedTargets& checked)
 {
-    if (modState.gameFolder.empty()) {
+    if (gameFolder.empty()) {
         Tell("Installation canceled.");
         return false;
     }
-    if (!CheckCarFolderNamed() || !CheckPathLengths(paths) ||
-        !RequireGameFile(paths, checked.gameFile))
+    if (!CheckCarFolderNamed(mod) || !CheckPathLengths(paths) ||
+        !RequireGameFile(gameFolder, mod, paths, checked.gameFile))
         return false;
     for (std::size_t i = 0; i < std::size(kAssetFiles); ++i)
-        if (!RequireCarFile(paths, kAssetFiles[i], command, checked.carFileWritable[i]))
+        if (!RequireCarFile(command, gameFolder, paths, kAssetFiles[i], checked.carFileWritable[i]))
             return false;
-    return CheckModPackage() && CheckCarFolderFiles(command, paths);
+    return CheckModPackage(mod.folder) && CheckCarFolderFiles(command, mod, paths);
 }

@@ -43,6 +43,7 @@ protected:
         package.reset();
         package = std::make_unique<ModPackageFixture>(
                 ModIniText("CAMARON", "Shadow GT", "Jo", "shadow"));
+        modState.modFolder = package->folder;
         game = MakeGameFolder("CAMARON", GameGlobalMemory());
         original = ReadFolderFiles(game.folder);
         driver.Clear();

@@ -69,10 +69,10 @@ TEST_F(InstallTest, InstallsTheAssetsAndTheRecordAfterBackingThemUp)
     EXPECT_TRUE(InstallMod());
     EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{FolderDialog(), Box(InstalledText())}));
     EXPECT_EQ(modState.gameFolder, game.folder);
-    EXPECT_EQ(modState.globalMemoryFilePath, Path(kGlobalMemory));
-    EXPECT_EQ(modState.carFolderPath, game.carFolder);
-    EXPECT_EQ(modState.modFolder, package->folder);
-    EXPECT_EQ(modState.uninstallBackupPath, Path(kUninstallBackup));
+    const GamePaths paths = GamePathsFor(modState.gameFolder, modState.info.car_folder, '\\');
+    EXPECT_EQ(paths.globalMemoryFile, Path(kGlobalMemory));
+    EXPECT_EQ(paths.carFolder, game.carFolder);
+    EXPECT_EQ(paths.uninstallBackup, Path(kUninstallBackup));
     EXPECT_EQ(GameFiles(), Installed(original));
 }
 

@@ -126,16 +126,16 @@ public:
     void UseConfiguration(const Bytes& file)
     {
         WriteFileBytes(package->folder + "shadow.drovan", file);
-        modState.modFolder = package->folder;
         modState.info.settings = "shadow";
         modState.hasConfig = true;
         modState.carConfig = CarConfigRecord{};
-        ASSERT_TRUE(ReadCarConfigFile(modState.carConfig));
+        ASSERT_TRUE(ReadCarConfigFile(package->folder, "shadow", modState.carConfig));
     }
     void UseNoConfiguration()
     {
         package.reset();
         package = std::make_unique<ModPackageFixture>(ModIniText("CAMARON", "Shadow GT", "Jo", ""));
+        modState.modFolder = package->folder;
         modState.info.settings = "";
         modState.hasConfig = false;
     }
