@@ -1,5 +1,6 @@
 #include "installer/install.h"
 
+#include <functional>
 #include <vector>
 
 #include "installer/car_folder.h"
@@ -150,10 +151,10 @@ std::string ReplaceAssetFile(const GamePaths& paths, const CommandMod& mod, cons
     return std::string();
 }
 
-// Writes one of the program's own files whole in the car's folder, setting aside the one that
-// stands under its name until the install is whole.
-bool ReplaceOwnFile(const GamePaths& paths, const std::string& path, const std::uint8_t* bytes,
-                    std::size_t size, InstallChanges& changes)
+// Writes one of the program's own files whole in the car's folder through `save`, setting aside
+// the one that stands under its name until the install is whole.
+bool ReplaceOwnFile(const GamePaths& paths, const std::string& path,
+                    const std::function<bool()>& save, InstallChanges& changes)
 {
     if (IsFile(path)) {
         // As for a car file: set aside on the disk before its name is taken.
@@ -166,7 +167,7 @@ bool ReplaceOwnFile(const GamePaths& paths, const std::string& path, const std::
         changes.files.push_back({path, std::string()});
     }
     // Under its name on the disk before any car file takes the name of a backup.
-    return SaveOwnFile(path, bytes, size) && FlushFolder(paths.carFolder);
+    return save() && FlushFolder(paths.carFolder);
 }
 
 // The install record on the disk before the first backup that it names, unless it already says
@@ -177,9 +178,15 @@ bool SaveInstallRecord(const GamePaths& paths, const InstallPlan& plan, InstallC
                                                           : InstallRecordRead::WithoutSavedRecord;
     if (plan.recorded == wanted)
         return true;
+    const std::string path = InstallRecordPathOf(paths.carFolder);
     const std::string text = InstallRecordText(plan.savedRecordKept);
-    return ReplaceOwnFile(paths, InstallRecordPathOf(paths.carFolder),
-                          reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), changes);
+    return ReplaceOwnFile(
+            paths, path,
+            [&] {
+                return SaveOwnFile(path, reinterpret_cast<const std::uint8_t*>(text.data()),
+                                   text.size());
+            },
+            changes);
 }
 
 // The changing steps, each recorded as it is made. The failing step's message, or empty.
@@ -188,8 +195,10 @@ std::string ApplyInstall(const GamePaths& paths, const CommandMod& mod, CheckedT
 {
     // The saved record first: a backup of the car's files is then always beside the record
     // that belongs to the same install.
-    if (plan.saveBackup && !ReplaceOwnFile(paths, paths.uninstallBackup, RecordBytes(plan.backup),
-                                           kCarConfigRecordSize, changes))
+    if (plan.saveBackup &&
+        !ReplaceOwnFile(
+                paths, paths.uninstallBackup,
+                [&] { return SaveUninstallBackup(paths, plan.backup); }, changes))
         return WithReason(CannotSaveText(paths.uninstallBackup));
     if (!SaveInstallRecord(paths, plan, changes))
         return WithReason(CannotSaveText(InstallRecordPathOf(paths.carFolder)));
