@@ -30,5 +30,5 @@ bool LoadUninstallBackup(const GamePaths& paths, CarConfigRecord& saved)
 
 bool SaveUninstallBackup(const GamePaths& paths, const CarConfigRecord& saved)
 {
-    return SaveOwnFile(paths.uninstallBackup, RecordBytes(saved), kCarConfigRecordSize);
+    return SaveRecordFile(paths.uninstallBackup, RecordBytes(saved));
 }

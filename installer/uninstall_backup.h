@@ -21,5 +21,5 @@ SavedRecordRead ReadUninstallBackup(const GamePaths& paths, CarConfigRecord& sav
 bool LoadUninstallBackup(const GamePaths& paths, CarConfigRecord& saved);
 
 // Writes `saved` as the file, whole and on the disk, or leaves no file of the attempt behind
-// (see SaveOwnFile).
+// (see SaveRecordFile).
 bool SaveUninstallBackup(const GamePaths& paths, const CarConfigRecord& saved);

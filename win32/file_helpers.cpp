@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "common/car_config_record.h"
 #include "common/file_offset.h"
 #include "common/wide_text.h"
 #include "win32/file_copy.h"
@@ -336,6 +337,11 @@ std::int64_t RecordedFileLength(const std::string& path)
         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return -1;
     return static_cast<std::int64_t>((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow);
+}
+
+bool SaveRecordFile(const std::string& path, const std::uint8_t* data)
+{
+    return SaveOwnFile(path, data, kCarConfigRecordSize);
 }
 
 bool SaveOwnFile(const std::string& path, const std::uint8_t* data, std::size_t size)

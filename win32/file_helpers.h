@@ -55,11 +55,13 @@ StartRead ReadFileStart(std::uint8_t* buffer, const std::string& path, std::size
 // no file.
 std::int64_t RecordedFileLength(const std::string& path);
 
-// Writes one of the program's own files, of at most kLongestOwnFile bytes: to the staging path
-// first, flushed to the disk and read back through the same open, and only then under its own
-// name, clearing a read-only attribute of an earlier file there; the renamed file is flushed
-// again through that open, which takes the new name to the disk where the file system journals
-// names (FlushFolder does everywhere).
+// Writes exactly the 84 bytes of a record: to the staging path first, flushed to the disk and
+// read back through the same open, and only then under its own name, clearing a read-only
+// attribute of an earlier file there; the renamed file is flushed again through that open,
+// which takes the new name to the disk where the file system journals names (FlushFolder does
+// everywhere).
+bool SaveRecordFile(const std::string& path, const std::uint8_t* data);
+// The same for any file of the program's of at most kLongestOwnFile bytes.
 constexpr std::size_t kLongestOwnFile = 256;
 bool SaveOwnFile(const std::string& path, const std::uint8_t* data, std::size_t size);
 // Copies the bytes in steps, telling copyProgress (file_copy.h) after each; `overwrite` lets the

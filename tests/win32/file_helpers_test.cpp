@@ -110,30 +110,30 @@ TEST_F(FileHelpers, ReadFileRangeReadsAllOrReportsFalse)
     EXPECT_FALSE(ReadFileRange(&one, folder + "none", 1, 0));
 }
 
-TEST_F(FileHelpers, SaveOwnFileReplacesAReadOnlyFileWithExactly84Bytes)
+TEST_F(FileHelpers, SaveRecordFileReplacesAReadOnlyFileWithExactly84Bytes)
 {
     const std::string path = folder + "CARSETUP_UNINSTALL";
     WriteFileBytes(path, Bytes(200, 0x11));
     SetReadOnly(path, true);
     const Bytes record = PatternBytes(84, 5);
-    EXPECT_TRUE(SaveOwnFile(path, record.data(), record.size()));
+    EXPECT_TRUE(SaveRecordFile(path, record.data()));
     EXPECT_EQ(ReadFileBytes(path), record);
     EXPECT_FALSE(IsReadOnly(path));
 
-    EXPECT_TRUE(SaveOwnFile(folder + "new", record.data(), record.size()));
+    EXPECT_TRUE(SaveRecordFile(folder + "new", record.data()));
     EXPECT_EQ(ReadFileBytes(folder + "new"), record);
     // The file was written under another name first; nothing of that is left.
     EXPECT_FALSE(FileExists(StagingPathOf(path)));
     EXPECT_FALSE(FileExists(StagingPathOf(folder + "new")));
 }
 
-TEST_F(FileHelpers, SaveOwnFileLeavesNothingWhereItCannotSave)
+TEST_F(FileHelpers, SaveRecordFileLeavesNothingWhereItCannotSave)
 {
     // A folder of the file's name cannot be replaced: nothing of the attempt stays behind.
     const std::string path = folder + "CARSETUP_UNINSTALL";
     MakeFolder(path);
     const Bytes record(84, 1);
-    EXPECT_FALSE(SaveOwnFile(path, record.data(), record.size()));
+    EXPECT_FALSE(SaveRecordFile(path, record.data()));
     EXPECT_FALSE(FileExists(path));
     EXPECT_FALSE(FileExists(StagingPathOf(path)));
 }
@@ -261,18 +261,18 @@ TEST_F(FileHelpers, FlushFolderTakesAFolderWithOrWithoutItsBackslash)
     EXPECT_FALSE(FlushFolder(folder + "none\\"));
 }
 
-TEST_F(FileHelpers, SaveOwnFileTouchesNothingWithoutData)
+TEST_F(FileHelpers, SaveRecordFileTouchesNothingWithoutData)
 {
     const std::string path = folder + "CARSETUP_UNINSTALL";
     WriteFileBytes(path, Bytes(200, 0x11));
     SetReadOnly(path, true);
-    EXPECT_FALSE(SaveOwnFile(path, nullptr, 84));
+    EXPECT_FALSE(SaveRecordFile(path, nullptr));
     EXPECT_EQ(ReadFileBytes(path), Bytes(200, 0x11));
     EXPECT_TRUE(IsReadOnly(path));
     SetReadOnly(path, false);
 
     const Bytes record(84, 1);
-    EXPECT_FALSE(SaveOwnFile(folder + "no such folder\\file", record.data(), record.size()));
+    EXPECT_FALSE(SaveRecordFile(folder + "no such folder\\file", record.data()));
 }
 
 TEST_F(FileHelpers, CopyFileToReplacesOnlyWhenTold)
