@@ -11,93 +11,42 @@
 
 namespace {
 
-// Without a name, `car_folder` would make the CARS folder itself the car's folder.
-bool CheckCarFolderNamed(const CommandMod& mod)
-{
-    if (!mod.car.empty())
-        return true;
-    Tell(CarFolderEmptyText());
-    return false;
-}
-
-// A path beyond the platform's limit may be accepted by one file call and refused by the
-// next, leaving an install that cannot be undone.
-bool CheckPathLengths(const GamePaths& paths)
-{
-    const std::string tooLong = FindPathTooLong(PathsInUse(paths));
-    if (tooLong.empty())
-        return true;
-    Tell(PathTooLongText(tooLong));
-    return false;
-}
-
 // A box of a file that does not open: the system's reason, or, in a folder without the game's
 // global memory file or its cars' folder, that the folder chosen is not the game's.
 void TellCannotOpen(const std::string& gameFolder, const GamePaths& paths, const std::string& path)
 {
-    const std::string text = CannotOpenText(path);
     const std::string cars = gameFolder + "CARS";
-    if (IsFile(paths.globalMemoryFile) && PathExists(cars) && !IsFile(cars)) {
-        Tell(WithReason(text));
+    const bool hasGlobalMemoryFile = IsFile(paths.globalMemoryFile);
+    if (hasGlobalMemoryFile && PathExists(cars) && !IsFile(cars)) {
+        Tell(WithReason(CannotOpenText(path)));
         return;
     }
-    const char* missing =
-            IsFile(paths.globalMemoryFile) ? "CARS folder" : "GLOBAL\\GLOBALMEMORYFILE.BIN";
-    Tell(text + "\r\n" + gameFolder + " does not look like the game's main folder: it has no " +
-         missing + ".");
+    Tell(NotTheGameFolderText(path, gameFolder, hasGlobalMemoryFile));
 }
 
-// The global memory file opens for reading; the mod's record is written through the same
-// open, so a mod with a configuration asks for update.
-bool RequireGameFile(const std::string& gameFolder, const CommandMod& mod, const GamePaths& paths,
-                     HeldGlobalMemoryFile& file)
-{
-    if (OpenGlobalMemoryFile(file, mod.record != nullptr))
-        return true;
-    TellCannotOpen(gameFolder, paths, file.path);
-    return false;
-}
-
-// Restore also takes a car file that an interrupted command left missing, as long as there is
-// a file to put in its place. Install asks for writing first, which it needs later: a file that
+// The files as the commands open them. The global memory file opens for reading and stays
+// open; the mod's record is written through the same open, so a mod with a configuration asks
+// for update. Install asks each car file for writing first, which it needs later: a file that
 // refuses it (read-only, or held by another program) is then not replaced, just as a copy onto
 // it would fail.
-bool RequireCarFile(GameCommand command, const std::string& gameFolder, const GamePaths& paths,
-                    const char* name, bool& writable)
+TargetOpens CommandOpens(GameCommand command, const CommandMod& mod, const GamePaths& paths,
+                         CheckedTargets& checked)
 {
-    const std::string path = CarFilePath(paths, name);
-    if (command == GameCommand::Install) {
-        writable = CanUpdateFile(path);
-        if (writable)
-            return true;
-    } else if (!IsFile(path) &&
-               (IsFile(BackupPathOf(path)) || IsOwnLeftover(paths, AsidePathOf(path)))) {
-        return true;
-    }
-    if (CanOpenFile(path))
-        return true;
-    TellCannotOpen(gameFolder, paths, path);
-    return false;
-}
-
-// Moving a link would move the file it points to, wherever that is. Install also needs the
-// names of its own files, and never takes one from a file of the player's; Restore makes none
-// of them and leaves such a file alone.
-bool CheckCarFolderFiles(GameCommand command, const CommandMod& mod, const GamePaths& paths)
-{
-    const std::string link = FindLink(paths, WindowsGameFolder());
-    if (!link.empty()) {
-        Tell(LinkText(link));
-        return false;
-    }
-    const std::string players =
-            command == GameCommand::Install
-                    ? FindPlayersFile(paths, mod.record != nullptr, WindowsGameFolder())
-                    : "";
-    if (players.empty())
-        return true;
-    Tell(NotOwnFileText(players));
-    return false;
+    TargetOpens opens;
+    opens.globalMemoryFile = [&mod, &checked] {
+        return OpenGlobalMemoryFile(checked.gameFile, mod.record != nullptr);
+    };
+    opens.carFile = [command, &paths, &checked](std::size_t asset) {
+        const std::string path = CarFilePath(paths, kAssetFiles[asset]);
+        if (command == GameCommand::Install) {
+            checked.carFileWritable[asset] = CanUpdateFile(path);
+            if (checked.carFileWritable[asset])
+                return true;
+        }
+        return CanOpenFile(path);
+    };
+    opens.modPackage = [&mod] { return CheckModPackage(mod.folder); };
+    return opens;
 }
 
 } // namespace
@@ -114,8 +63,6 @@ std::string AskForGameFolder(HWND owner)
                                BIF_NEWDIALOGSTYLE | BIF_EDITBOX | BIF_NONEWFOLDERBUTTON);
 }
 
-std::string ActedOnText(const std::string& gameFolder) { return "Game folder: " + gameFolder; }
-
 GamePaths GamePathsOf(const std::string& gameFolder, const CommandMod& mod)
 {
     // The car's name is text of the code page, the paths UTF-8.
@@ -126,14 +73,26 @@ bool CheckInstallTargets(GameCommand command, const std::string& gameFolder, con
                          const GamePaths& paths, CheckedTargets& checked)
 {
     if (gameFolder.empty()) {
-        Tell("Installation canceled.");
+        Tell(CancelledText());
         return false;
     }
-    if (!CheckCarFolderNamed(mod) || !CheckPathLengths(paths) ||
-        !RequireGameFile(gameFolder, mod, paths, checked.gameFile))
+    const TargetFailure failure =
+            FirstTargetFailure(command, mod.car, mod.record != nullptr, paths,
+                               CommandOpens(command, mod, paths, checked), WindowsGameFolder());
+    switch (failure.check) {
+    case TargetCheck::None:
+        return true;
+    case TargetCheck::CannotOpen:
+        TellCannotOpen(gameFolder, paths, failure.path);
         return false;
-    for (std::size_t i = 0; i < std::size(kAssetFiles); ++i)
-        if (!RequireCarFile(command, gameFolder, paths, kAssetFiles[i], checked.carFileWritable[i]))
-            return false;
-    return CheckModPackage(mod.folder) && CheckCarFolderFiles(command, mod, paths);
+    case TargetCheck::ModPackage:
+        return false;
+    case TargetCheck::CarFolderEmpty:
+    case TargetCheck::PathTooLong:
+    case TargetCheck::Link:
+    case TargetCheck::PlayersFile:
+        Tell(failure.text);
+        return false;
+    }
+    return false;
 }

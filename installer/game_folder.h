@@ -26,10 +26,6 @@ CommandMod CommandModOf(const ModState& state);
 // "\", or empty.
 std::string AskForGameFolder(HWND owner);
 
-// The second line of a command's success box: the game folder it acted on, which Restore
-// original may have taken from an earlier command without asking.
-std::string ActedOnText(const std::string& gameFolder);
-
 // The paths of `gameFolder` for the mod's car.
 GamePaths GamePathsOf(const std::string& gameFolder, const CommandMod& mod);
 
@@ -41,7 +37,7 @@ struct CheckedTargets {
     bool carFileWritable[std::size(kAssetFiles)] = {};
 };
 
-enum class GameCommand { Install, Restore };
-// Each check tells the user why it fails. `gameFolder` is empty after a cancelled dialog.
+// The checks of FirstTargetFailure, each telling the user why it fails. `gameFolder` is empty
+// after a cancelled dialog.
 bool CheckInstallTargets(GameCommand command, const std::string& gameFolder, const CommandMod& mod,
                          const GamePaths& paths, CheckedTargets& checked);

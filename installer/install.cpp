@@ -87,8 +87,10 @@ void ReleaseStagedCopies(StagedCopies& staged)
 // The one long step, made beside the car's files before any of them changes. Each copy is on
 // the disk before it takes the car file's name, so that the name never holds a file whose bytes
 // a power cut could take. The flush of each copy also tells its length on the disk, which must
-// be the mod file's: a full disk may cut a copy short without a word.
-bool StageModFiles(const GamePaths& paths, const CommandMod& mod, StagedCopies& copies)
+// be the mod file's: a full disk may cut a copy short without a word. A copy may trip on a
+// leftover that stayed.
+bool StageModFiles(const GamePaths& paths, const CommandMod& mod, const FileOutcome& leftover,
+                   StagedCopies& copies)
 {
     for (std::size_t i = 0; i < std::size(kAssetFiles); ++i) {
         const char* name = kAssetFiles[i];
@@ -100,7 +102,7 @@ bool StageModFiles(const GamePaths& paths, const CommandMod& mod, StagedCopies& 
             const std::string failure = WithReason(CannotCopy(paths, mod, name));
             ReleaseStagedCopies(copies);
             ClearOwnLeftovers(paths);
-            Tell(failure);
+            Tell(WithLeftover(failure, leftover));
             return false;
         }
     }
@@ -216,7 +218,7 @@ std::string ApplyInstall(const GamePaths& paths, const CommandMod& mod, CheckedT
         return std::string();
     changes.recordWritten = true;
     if (!WriteCarRecord(checked.gameFile, plan.place, plan.record, plan.blocks))
-        return "Installation failed. Cannot write car record to: " + paths.globalMemoryFile;
+        return CannotWriteRecordText(paths.globalMemoryFile);
     return std::string();
 }
 
@@ -253,7 +255,7 @@ bool InstallMod()
     InstallPlan plan;
     if (mod.record != nullptr && !CheckCarRecord(checked.gameFile, mod.car, plan.place))
         return false;
-    ClearLeftovers(paths);
+    const FileOutcome leftover = ClearLeftovers(paths);
     const bool planned = PlanCarRecord(paths, mod, checked.gameFile, plan);
     // The record is written after the long steps through an open of its own, so that a game
     // file that stopped taking writes meanwhile is left alone.
@@ -261,11 +263,11 @@ bool InstallMod()
     if (!planned)
         return false;
     if (!SaveWorkRecord(paths)) {
-        Tell(WithReason(CannotSaveText(WorkRecordPathOf(paths.carFolder))));
+        Tell(WithLeftover(WithReason(CannotSaveText(WorkRecordPathOf(paths.carFolder))), leftover));
         return false;
     }
     StagedCopies staged;
-    if (!StageModFiles(paths, mod, staged))
+    if (!StageModFiles(paths, mod, leftover, staged))
         return false;
 
     InstallChanges changes;
@@ -275,12 +277,12 @@ bool InstallMod()
     if (!failure.empty()) {
         const std::string stuck = UndoInstall(checked.gameFile, plan, changes);
         ClearOwnLeftovers(paths);
-        Tell(failure);
+        Tell(WithLeftover(failure, leftover));
         if (!stuck.empty())
-            Tell("Cannot put back file: " + stuck + "\r\nRun Restore original.");
+            Tell(CannotPutBackText(stuck));
         return false;
     }
     ClearOwnLeftovers(paths);
-    Tell("Mod installed successfully.\r\n" + ActedOnText(gameFolder));
+    Tell(InstalledText(gameFolder));
     return true;
 }

@@ -16,8 +16,10 @@ namespace {
 // still restored; one without configuration writes a whole saved record back too, since a mod
 // with one was installed before it. Only a record that belongs to an install not yet restored
 // is written: one that a finished restore left behind is older than what the game may hold
-// now. False only when the game file takes no record.
-bool RestoreCarRecord(const GamePaths& paths, const CommandMod& mod, HeldGlobalMemoryFile& gameFile)
+// now. False only when the game file takes no record. The backup may be a leftover that stayed
+// aside.
+bool RestoreCarRecord(const GamePaths& paths, const CommandMod& mod, const FileOutcome& leftover,
+                      HeldGlobalMemoryFile& gameFile)
 {
     const bool hasConfig = mod.record != nullptr;
     const bool pending = SavedRecordPending(paths, WindowsGameFolder());
@@ -30,14 +32,13 @@ bool RestoreCarRecord(const GamePaths& paths, const CommandMod& mod, HeldGlobalM
     if (!read.opened) {
         // The game file is not held while the user reads a box.
         CloseGlobalMemoryFile(gameFile);
-        Tell(WithReason(CannotOpenText(path)));
-        Tell("Car configuration backup not found. Probably the mod was installed using earlier "
-             "version.");
+        Tell(WithLeftover(WithReason(CannotOpenText(path)), leftover));
+        Tell(NoUninstallBackupText());
         return true;
     }
     if (!read.record) {
         CloseGlobalMemoryFile(gameFile);
-        Tell("Failed to load data from file: " + path);
+        Tell(WithLeftover(CannotLoadText(path), leftover));
         return true;
     }
     if (!pending)
@@ -51,7 +52,7 @@ bool RestoreCarRecord(const GamePaths& paths, const CommandMod& mod, HeldGlobalM
     CloseGlobalMemoryFile(gameFile);
     if (written)
         return true;
-    Tell("Uninstallation failed. Cannot write car record to: " + paths.globalMemoryFile);
+    Tell(CannotRestoreRecordText(paths.globalMemoryFile));
     return false;
 }
 
@@ -82,8 +83,8 @@ bool RestoreOriginal()
     CheckedTargets checked(paths);
     if (!CheckInstallTargets(GameCommand::Restore, gameFolder, mod, paths, checked))
         return false;
-    ClearLeftovers(paths);
-    const bool recordBack = RestoreCarRecord(paths, mod, checked.gameFile);
+    const FileOutcome leftover = ClearLeftovers(paths);
+    const bool recordBack = RestoreCarRecord(paths, mod, leftover, checked.gameFile);
     CloseGlobalMemoryFile(checked.gameFile);
     if (!recordBack)
         return false;
@@ -93,7 +94,7 @@ bool RestoreOriginal()
     // left behind costs nothing, since it names no backup that is there.
     if (RemoveFile(InstallRecordPathOf(paths.carFolder)))
         FlushFolder(paths.carFolder);
-    Tell("Mod uninstalled successfully.\r\n" + ActedOnText(gameFolder));
+    Tell(UninstalledText(gameFolder));
     return true;
 }
 
@@ -106,6 +107,6 @@ bool RestoreBackupFile(const GamePaths& paths, const std::string& fileName)
     // taken off for the moment.
     if (MoveFileTo(source, target, true) && FlushFolder(paths.carFolder))
         return true;
-    Tell(WithReason("Uninstallation failed. Cannot move filee: " + source + " to " + target));
+    Tell(WithReason(CannotMoveBackText(source, target)));
     return false;
 }

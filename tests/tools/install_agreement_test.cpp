@@ -187,14 +187,14 @@ public:
     // Installs after a dry run and expects the folder that the dry run described.
     void ExpectDryRunToBeInstall()
     {
-        const FolderFiles before = GameFiles();
+        const FolderFiles before = GameFolderFiles();
         const ToolRun run = RunTool({"check", package->folder, game.folder});
         ASSERT_EQ(run.status, 0) << run.err;
         const std::vector<Step> plan = PlanOf(run.out, game.folder);
-        EXPECT_EQ(GameFiles(), before) << "the dry run changed the game folder";
+        EXPECT_EQ(GameFolderFiles(), before) << "the dry run changed the game folder";
         ChooseGameFolder();
         ASSERT_TRUE(InstallMod());
-        EXPECT_EQ(GameFiles(), Applied(plan, before, game.folder)) << run.out;
+        EXPECT_EQ(GameFolderFiles(), Applied(plan, before, game.folder)) << run.out;
     }
 };
 
