@@ -45,3 +45,9 @@ inline std::string CannotOpenText(const std::string& path)
 {
     return "Failed to open file: " + path;
 }
+
+// What the program says of a file that opens but does not give what it must hold.
+inline std::string CannotLoadText(const std::string& path)
+{
+    return "Failed to load data from file: " + path;
+}

@@ -68,7 +68,7 @@ std::string ConfigFaultText(const ConfigReading& reading, const std::string& fil
     case ConfigFault::CannotOpen:
         return CannotOpenText(path);
     case ConfigFault::CannotLoad:
-        return "Failed to load data from file: " + path;
+        return CannotLoadText(path);
     case ConfigFault::InvalidType:
         return prefix + "Invalid file type.";
     case ConfigFault::UnsupportedVersion:

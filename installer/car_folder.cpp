@@ -4,16 +4,23 @@
 
 namespace {
 
+// Keeps the first leftover that a step could not put right, with the system's reason.
+void KeepFailure(bool done, const std::string& leftover, FileOutcome& failure)
+{
+    if (!done && failure.path.empty())
+        failure = {lastFileOutcome.error, leftover};
+}
+
 // True when there was something to put right.
-bool ClearLeftoversOf(const std::string& path)
+bool ClearLeftoversOf(const std::string& path, FileOutcome& failure)
 {
     const LeftoverSteps steps = LeftoverStepsOf(path, WindowsGameFolder());
     if (steps.removeStaged)
-        RemoveFile(StagingPathOf(path));
+        KeepFailure(RemoveFile(StagingPathOf(path)), StagingPathOf(path), failure);
     if (steps.aside == AsideStep::Remove)
-        RemoveFile(AsidePathOf(path));
+        KeepFailure(RemoveFile(AsidePathOf(path)), AsidePathOf(path), failure);
     else if (steps.aside == AsideStep::PutBack)
-        MoveFileTo(AsidePathOf(path), path, false);
+        KeepFailure(MoveFileTo(AsidePathOf(path), path, false), AsidePathOf(path), failure);
     return steps.removeStaged || steps.aside != AsideStep::None;
 }
 
@@ -39,11 +46,6 @@ const GameFolderQuery& WindowsGameFolder()
 
 std::string CarFilePath(const GamePaths& paths, const char* name) { return paths.carFolder + name; }
 
-bool IsOwnLeftover(const GamePaths& paths, const std::string& path)
-{
-    return IsFile(path) && WorkRecordThere(paths, WindowsGameFolder());
-}
-
 bool SaveWorkRecord(const GamePaths& paths)
 {
     const std::string path = WorkRecordPathOf(paths.carFolder);
@@ -61,22 +63,33 @@ bool SaveWorkRecord(const GamePaths& paths)
     return false;
 }
 
-void ClearLeftovers(const GamePaths& paths)
+FileOutcome ClearLeftovers(const GamePaths& paths)
 {
     if (WorkRecordThere(paths, WindowsGameFolder()))
-        ClearOwnLeftovers(paths);
+        return ClearOwnLeftovers(paths);
+    return FileOutcome();
 }
 
-void ClearOwnLeftovers(const GamePaths& paths)
+FileOutcome ClearOwnLeftovers(const GamePaths& paths)
 {
+    FileOutcome failure;
     bool cleared = false;
     for (const std::string& path : PathsWithLeftovers(paths))
-        cleared = ClearLeftoversOf(path) || cleared;
+        cleared = ClearLeftoversOf(path, failure) || cleared;
     // The work record goes only once the files it speaks for are gone from the disk, and is
     // gone from it before the command says how it went: a record left behind would make
     // leftovers of the player's files.
     if (cleared)
         FlushFolder(paths.carFolder);
-    RemoveFile(WorkRecordPathOf(paths.carFolder));
+    const std::string record = WorkRecordPathOf(paths.carFolder);
+    KeepFailure(RemoveFile(record), record, failure);
     FlushFolder(paths.carFolder);
+    return failure;
+}
+
+std::string WithLeftover(const std::string& text, const FileOutcome& leftover)
+{
+    if (leftover.path.empty())
+        return text;
+    return text + "\r\n" + WithReason(LeftoverNotClearedText(leftover.path), leftover);
 }

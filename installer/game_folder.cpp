@@ -3,137 +3,96 @@
 #include "installer/car_folder.h"
 #include "startup/mod_package.h"
 #include "win32/code_page.h"
-#include "win32/executable_folder.h"
 #include "win32/file_helpers.h"
 #include "win32/folder_dialog.h"
 #include "win32/message_box.h"
-#include "win32/mod_state.h"
 
 #include <shlobj.h>
 
 namespace {
 
-// Without a name, `car_folder` would make the CARS folder itself the car's folder.
-bool CheckCarFolderNamed()
-{
-    if (!modState.info.car_folder.empty())
-        return true;
-    Tell(CarFolderEmptyText());
-    return false;
-}
-
-// A path beyond the platform's limit may be accepted by one file call and refused by the
-// next, leaving an install that cannot be undone.
-bool CheckPathLengths(const GamePaths& paths)
-{
-    const std::string tooLong = FindPathTooLong(PathsInUse(paths));
-    if (tooLong.empty())
-        return true;
-    Tell(PathTooLongText(tooLong));
-    return false;
-}
-
 // A box of a file that does not open: the system's reason, or, in a folder without the game's
 // global memory file or its cars' folder, that the folder chosen is not the game's.
-void TellCannotOpen(const GamePaths& paths, const std::string& path)
+void TellCannotOpen(const std::string& gameFolder, const GamePaths& paths, const std::string& path)
 {
-    const std::string text = CannotOpenText(path);
-    const std::string cars = modState.gameFolder + "CARS";
-    if (IsFile(paths.globalMemoryFile) && PathExists(cars) && !IsFile(cars)) {
-        Tell(WithReason(text));
+    const std::string cars = gameFolder + "CARS";
+    const bool hasGlobalMemoryFile = IsFile(paths.globalMemoryFile);
+    if (hasGlobalMemoryFile && PathExists(cars) && !IsFile(cars)) {
+        Tell(WithReason(CannotOpenText(path)));
         return;
     }
-    const char* missing =
-            IsFile(paths.globalMemoryFile) ? "CARS folder" : "GLOBAL\\GLOBALMEMORYFILE.BIN";
-    Tell(text + "\r\n" + modState.gameFolder +
-         " does not look like the game's main folder: it has no " + missing + ".");
+    Tell(NotTheGameFolderText(path, gameFolder, hasGlobalMemoryFile));
 }
 
-// The global memory file opens for reading; the mod's record is written through the same
-// open, so a mod with a configuration asks for update.
-bool RequireGameFile(const GamePaths& paths, GameFile& file)
-{
-    if (OpenGameFile(file, modState.hasConfig))
-        return true;
-    TellCannotOpen(paths, file.path);
-    return false;
-}
-
-// Restore also takes a car file that an interrupted command left missing, as long as there is
-// a file to put in its place. Install asks for writing first, which it needs later: a file that
+// The files as the commands open them. The global memory file opens for reading and stays
+// open; the mod's record is written through the same open, so a mod with a configuration asks
+// for update. Install asks each car file for writing first, which it needs later: a file that
 // refuses it (read-only, or held by another program) is then not replaced, just as a copy onto
 // it would fail.
-bool RequireCarFile(const GamePaths& paths, const char* name, GameCommand command, bool& writable)
+TargetOpens CommandOpens(GameCommand command, const CommandMod& mod, const GamePaths& paths,
+                         CheckedTargets& checked)
 {
-    const std::string path = CarFilePath(paths, name);
-    if (command == GameCommand::Install) {
-        writable = CanUpdateFile(path);
-        if (writable)
-            return true;
-    } else if (!IsFile(path) &&
-               (IsFile(BackupPathOf(path)) || IsOwnLeftover(paths, AsidePathOf(path)))) {
-        return true;
-    }
-    if (CanOpenFile(path))
-        return true;
-    TellCannotOpen(paths, path);
-    return false;
-}
-
-// Moving a link would move the file it points to, wherever that is. Install also needs the
-// names of its own files, and never takes one from a file of the player's; Restore makes none
-// of them and leaves such a file alone.
-bool CheckCarFolderFiles(GameCommand command, const GamePaths& paths)
-{
-    const std::string link = FindLink(paths, WindowsGameFolder());
-    if (!link.empty()) {
-        Tell(LinkText(link));
-        return false;
-    }
-    const std::string players =
-            command == GameCommand::Install
-                    ? FindPlayersFile(paths, modState.hasConfig, WindowsGameFolder())
-                    : "";
-    if (players.empty())
-        return true;
-    Tell(NotOwnFileText(players));
-    return false;
+    TargetOpens opens;
+    opens.globalMemoryFile = [&mod, &checked] {
+        return OpenGlobalMemoryFile(checked.gameFile, mod.record != nullptr);
+    };
+    opens.carFile = [command, &paths, &checked](std::size_t asset) {
+        const std::string path = CarFilePath(paths, kAssetFiles[asset]);
+        if (command == GameCommand::Install) {
+            checked.carFileWritable[asset] = CanUpdateFile(path);
+            if (checked.carFileWritable[asset])
+                return true;
+        }
+        return CanOpenFile(path);
+    };
+    opens.modPackage = [&mod] { return CheckModPackage(mod.folder); };
+    return opens;
 }
 
 } // namespace
 
-std::string AskForGameFolder()
+CommandMod CommandModOf(const ModState& state)
+{
+    return {state.modFolder, state.info.car_folder, state.hasConfig ? &state.carConfig : nullptr};
+}
+
+std::string AskForGameFolder(HWND owner)
 {
     // The dialog's box takes a typed or pasted path; the game folder exists already.
-    return BrowseForGameFolder(modState.ownerWindow, "Locate Tarvex:Drovan main folder",
+    return BrowseForGameFolder(owner, "Locate Tarvex:Drovan main folder",
                                BIF_NEWDIALOGSTYLE | BIF_EDITBOX | BIF_NONEWFOLDERBUTTON);
 }
 
-std::string ActedOnText() { return "Game folder: " + modState.gameFolder; }
-
-GamePaths DeriveGamePaths()
+GamePaths GamePathsOf(const std::string& gameFolder, const CommandMod& mod)
 {
     // The car's name is text of the code page, the paths UTF-8.
-    const GamePaths paths =
-            GamePathsFor(modState.gameFolder, Utf8OfAnsi(modState.info.car_folder), '\\');
-    modState.globalMemoryFilePath = paths.globalMemoryFile;
-    modState.carFolderPath = paths.carFolder;
-    modState.modFolder = GetModFolder();
-    modState.uninstallBackupPath = paths.uninstallBackup;
-    return paths;
+    return GamePathsFor(gameFolder, Utf8OfAnsi(mod.car), '\\');
 }
 
-bool CheckInstallTargets(GameCommand command, const GamePaths& paths, CheckedTargets& checked)
+bool CheckInstallTargets(GameCommand command, const std::string& gameFolder, const CommandMod& mod,
+                         const GamePaths& paths, CheckedTargets& checked)
 {
-    if (modState.gameFolder.empty()) {
-        Tell("Installation canceled.");
+    if (gameFolder.empty()) {
+        Tell(CancelledText());
         return false;
     }
-    if (!CheckCarFolderNamed() || !CheckPathLengths(paths) ||
-        !RequireGameFile(paths, checked.gameFile))
+    const TargetFailure failure =
+            FirstTargetFailure(command, mod.car, mod.record != nullptr, paths,
+                               CommandOpens(command, mod, paths, checked), WindowsGameFolder());
+    switch (failure.check) {
+    case TargetCheck::None:
+        return true;
+    case TargetCheck::CannotOpen:
+        TellCannotOpen(gameFolder, paths, failure.path);
         return false;
-    for (std::size_t i = 0; i < std::size(kAssetFiles); ++i)
-        if (!RequireCarFile(paths, kAssetFiles[i], command, checked.carFileWritable[i]))
-            return false;
-    return CheckModPackage() && CheckCarFolderFiles(command, paths);
+    case TargetCheck::ModPackage:
+        return false;
+    case TargetCheck::CarFolderEmpty:
+    case TargetCheck::PathTooLong:
+    case TargetCheck::Link:
+    case TargetCheck::PlayersFile:
+        Tell(failure.text);
+        return false;
+    }
+    return false;
 }

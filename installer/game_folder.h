@@ -1,32 +1,43 @@
 #pragma once
 
+#include <windows.h>
+
 #include <iterator>
 #include <string>
 
+#include "common/car_config_record.h"
 #include "readers/global_memory_file.h"
 #include "rules/install_rules.h"
+#include "win32/mod_state.h"
 
 // The front door of Install and Restore original: the game folder, the paths in it and the
 // checks before anything changes.
 
-// The game folder dialog of both commands: the chosen folder ending with "\", or empty.
-std::string AskForGameFolder();
+// The mod that a command works for, as start-up read it.
+struct CommandMod {
+    std::string folder;                      // the package folder, ending with "\"
+    std::string car;                         // car_folder, text of the code page
+    const CarConfigRecord* record = nullptr; // the mod's record; null without configuration
+};
+// The mod of `state`, which a command reads once at its start.
+CommandMod CommandModOf(const ModState& state);
 
-// The second line of a command's success box: the game folder it acted on, which Restore
-// original may have taken from an earlier command without asking.
-std::string ActedOnText();
+// The game folder dialog of both commands, owned by `owner`: the chosen folder ending with
+// "\", or empty.
+std::string AskForGameFolder(HWND owner);
 
-// The paths of `gameFolder` for the mod's car, also kept in `modState`.
-GamePaths DeriveGamePaths();
+// The paths of `gameFolder` for the mod's car.
+GamePaths GamePathsOf(const std::string& gameFolder, const CommandMod& mod);
 
 // What the checks found that the command goes on with: the global memory file, held open from
 // its check on, and for Install whether each car file took writing when it was checked.
 struct CheckedTargets {
     explicit CheckedTargets(const GamePaths& paths) : gameFile(paths.globalMemoryFile) {}
-    GameFile gameFile;
+    HeldGlobalMemoryFile gameFile;
     bool carFileWritable[std::size(kAssetFiles)] = {};
 };
 
-enum class GameCommand { Install, Restore };
-// Each check tells the user why it fails.
-bool CheckInstallTargets(GameCommand command, const GamePaths& paths, CheckedTargets& checked);
+// The checks of FirstTargetFailure, each telling the user why it fails. `gameFolder` is empty
+// after a cancelled dialog.
+bool CheckInstallTargets(GameCommand command, const std::string& gameFolder, const CommandMod& mod,
+                         const GamePaths& paths, CheckedTargets& checked);

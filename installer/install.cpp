@@ -1,5 +1,6 @@
 #include "installer/install.h"
 
+#include <functional>
 #include <vector>
 
 #include "installer/car_folder.h"
@@ -37,42 +38,40 @@ struct InstallPlan {
     InstallRecordRead recorded = InstallRecordRead::None; // the install record as it stands
 };
 
-std::string ModFilePath(const char* name) { return modState.modFolder + name; }
-
-std::string CannotCopy(const GamePaths& paths, const char* name)
+std::string CannotCopy(const GamePaths& paths, const CommandMod& mod, const char* name)
 {
-    return CannotCopyText(ModFilePath(name), CarFilePath(paths, name));
+    return CannotCopyText(mod.folder + name, CarFilePath(paths, name));
 }
 
 // The car's record as the game holds it now, what the uninstall backup must hold and what the
 // install writes, read through the game file as the checks hold it. A mod without
 // configuration writes the record only over an install not yet restored that saved one.
-bool PlanRecord(const GamePaths& paths, GameFile& gameFile, InstallPlan& plan)
+bool PlanCarRecord(const GamePaths& paths, const CommandMod& mod, HeldGlobalMemoryFile& gameFile,
+                   InstallPlan& plan)
 {
     CarConfigRecord saved = {};
     const bool pending =
             SavedRecordPending(paths, WindowsGameFolder()) && LoadUninstallBackup(paths, saved);
     plan.recorded = ReadInstallRecord(paths, WindowsGameFolder());
     plan.savedRecordKept = pending;
-    if (!modState.hasConfig) {
+    if (mod.record == nullptr) {
         if (!pending)
             return true;
-        if (!CheckCarRecord(gameFile, plan.place))
+        if (!CheckCarRecord(gameFile, mod.car, plan.place))
             return false;
     }
     if (!ReadCarRecord(gameFile, plan.place, plan.currentRecord, kAllRecordBlocks)) {
-        CloseGameFile(gameFile);
+        CloseGlobalMemoryFile(gameFile);
         Tell(CannotReadRecordText(paths.globalMemoryFile));
         return false;
     }
-    if (modState.hasConfig) {
-        plan.saveBackup = BackupRecordFor(plan.currentRecord, GetExtraSwitch(modState.carConfig),
+    if (mod.record != nullptr) {
+        plan.saveBackup = BackupRecordFor(plan.currentRecord, GetExtraSwitch(*mod.record),
                                           pending ? &saved : nullptr, plan.backup);
         plan.savedRecordKept = true;
     }
     const CarConfigRecord* original = !pending ? nullptr : plan.saveBackup ? &plan.backup : &saved;
-    plan.blocks = RecordToInstall(modState.hasConfig ? &modState.carConfig : nullptr, original,
-                                  plan.record);
+    plan.blocks = RecordToInstall(mod.record, original, plan.record);
     return true;
 }
 
@@ -88,20 +87,22 @@ void ReleaseStagedCopies(StagedCopies& staged)
 // The one long step, made beside the car's files before any of them changes. Each copy is on
 // the disk before it takes the car file's name, so that the name never holds a file whose bytes
 // a power cut could take. The flush of each copy also tells its length on the disk, which must
-// be the mod file's: a full disk may cut a copy short without a word.
-bool StageModFiles(const GamePaths& paths, StagedCopies& copies)
+// be the mod file's: a full disk may cut a copy short without a word. A copy may trip on a
+// leftover that stayed.
+bool StageModFiles(const GamePaths& paths, const CommandMod& mod, const FileOutcome& leftover,
+                   StagedCopies& copies)
 {
     for (std::size_t i = 0; i < std::size(kAssetFiles); ++i) {
         const char* name = kAssetFiles[i];
+        const std::string source = mod.folder + name;
         const std::string staged = StagingPathOf(CarFilePath(paths, name));
         std::int64_t length = -1;
-        if (!CopyFileTo(ModFilePath(name), staged, true) ||
-            !FlushAndHoldFile(staged, copies[i], &length) ||
-            length != RecordedFileLength(ModFilePath(name))) {
-            const std::string failure = WithReason(CannotCopy(paths, name));
+        if (!CopyFileTo(source, staged, true) || !FlushAndHoldFile(staged, copies[i], &length) ||
+            length != RecordedFileLength(source)) {
+            const std::string failure = WithReason(CannotCopy(paths, mod, name));
             ReleaseStagedCopies(copies);
             ClearOwnLeftovers(paths);
-            Tell(failure);
+            Tell(WithLeftover(failure, leftover));
             return false;
         }
     }
@@ -136,26 +137,26 @@ bool PlaceFile(const std::string& staged, HeldFile& held, const std::string& tar
 // The first install keeps the car's own file as its backup; a later one sets the earlier
 // mod's file aside until this install is whole. A car file that did not take writing when it
 // was checked is not replaced. The failing step's message, or empty.
-std::string ReplaceAssetFile(const GamePaths& paths, const char* name, bool writable,
-                             HeldFile& staged, InstallChanges& changes)
+std::string ReplaceAssetFile(const GamePaths& paths, const CommandMod& mod, const char* name,
+                             bool writable, HeldFile& staged, InstallChanges& changes)
 {
     const std::string target = CarFilePath(paths, name);
     const std::string backup = BackupPathOf(target);
     const bool firstInstall = !IsFile(backup);
     if (!writable)
-        return CannotCopy(paths, name);
+        return CannotCopy(paths, mod, name);
     if (firstInstall && PathExists(backup))
         return CannotBackUpText(target, backup);
     if (!PlaceFile(StagingPathOf(target), staged, target,
                    firstInstall ? backup : AsidePathOf(target), changes))
-        return WithReason(CannotCopy(paths, name));
+        return WithReason(CannotCopy(paths, mod, name));
     return std::string();
 }
 
-// Writes one of the program's own files whole in the car's folder, setting aside the one that
-// stands under its name until the install is whole.
-bool ReplaceOwnFile(const GamePaths& paths, const std::string& path, const std::uint8_t* bytes,
-                    std::size_t size, InstallChanges& changes)
+// Writes one of the program's own files whole in the car's folder through `save`, setting aside
+// the one that stands under its name until the install is whole.
+bool ReplaceOwnFile(const GamePaths& paths, const std::string& path,
+                    const std::function<bool()>& save, InstallChanges& changes)
 {
     if (IsFile(path)) {
         // As for a car file: set aside on the disk before its name is taken.
@@ -168,7 +169,7 @@ bool ReplaceOwnFile(const GamePaths& paths, const std::string& path, const std::
         changes.files.push_back({path, std::string()});
     }
     // Under its name on the disk before any car file takes the name of a backup.
-    return SaveOwnFile(path, bytes, size) && FlushFolder(paths.carFolder);
+    return save() && FlushFolder(paths.carFolder);
 }
 
 // The install record on the disk before the first backup that it names, unless it already says
@@ -179,44 +180,53 @@ bool SaveInstallRecord(const GamePaths& paths, const InstallPlan& plan, InstallC
                                                           : InstallRecordRead::WithoutSavedRecord;
     if (plan.recorded == wanted)
         return true;
+    const std::string path = InstallRecordPathOf(paths.carFolder);
     const std::string text = InstallRecordText(plan.savedRecordKept);
-    return ReplaceOwnFile(paths, InstallRecordPathOf(paths.carFolder),
-                          reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), changes);
+    return ReplaceOwnFile(
+            paths, path,
+            [&] {
+                return SaveOwnFile(path, reinterpret_cast<const std::uint8_t*>(text.data()),
+                                   text.size());
+            },
+            changes);
 }
 
 // The changing steps, each recorded as it is made. The failing step's message, or empty.
-std::string ApplyInstall(const GamePaths& paths, CheckedTargets& checked, const InstallPlan& plan,
-                         StagedCopies& staged, InstallChanges& changes)
+std::string ApplyInstall(const GamePaths& paths, const CommandMod& mod, CheckedTargets& checked,
+                         const InstallPlan& plan, StagedCopies& staged, InstallChanges& changes)
 {
     // The saved record first: a backup of the car's files is then always beside the record
     // that belongs to the same install.
-    if (plan.saveBackup && !ReplaceOwnFile(paths, paths.uninstallBackup, RecordBytes(plan.backup),
-                                           kCarConfigRecordSize, changes))
+    if (plan.saveBackup &&
+        !ReplaceOwnFile(
+                paths, paths.uninstallBackup,
+                [&] { return SaveUninstallBackup(paths, plan.backup); }, changes))
         return WithReason(CannotSaveText(paths.uninstallBackup));
     if (!SaveInstallRecord(paths, plan, changes))
         return WithReason(CannotSaveText(InstallRecordPathOf(paths.carFolder)));
     for (std::size_t i = 0; i < std::size(kAssetFiles); ++i) {
         const std::string failure = ReplaceAssetFile(
-                paths, kAssetFiles[i], checked.carFileWritable[i], staged[i], changes);
+                paths, mod, kAssetFiles[i], checked.carFileWritable[i], staged[i], changes);
         if (!failure.empty())
             return failure;
     }
     // The car's files under their new names on the disk, before the record that relies on
     // them is written or the box says that they are in place.
     if (!FlushFolder(paths.carFolder))
-        return CannotCopy(paths, kAssetFiles[std::size(kAssetFiles) - 1]);
+        return CannotCopy(paths, mod, kAssetFiles[std::size(kAssetFiles) - 1]);
     if (plan.blocks == 0)
         return std::string();
     changes.recordWritten = true;
     if (!WriteCarRecord(checked.gameFile, plan.place, plan.record, plan.blocks))
-        return "Installation failed. Cannot write car record to: " + paths.globalMemoryFile;
+        return CannotWriteRecordText(paths.globalMemoryFile);
     return std::string();
 }
 
 // Puts back what the install changed, newest first. Stops at the first thing that cannot be
 // put back, so that what is left is an install that Restore original can undo, and returns
 // its path (empty when everything is back).
-std::string UndoInstall(GameFile& gameFile, const InstallPlan& plan, const InstallChanges& changes)
+std::string UndoInstall(HeldGlobalMemoryFile& gameFile, const InstallPlan& plan,
+                        const InstallChanges& changes)
 {
     if (changes.recordWritten &&
         !WriteCarRecord(gameFile, plan.place, plan.currentRecord, plan.blocks))
@@ -235,42 +245,44 @@ std::string UndoInstall(GameFile& gameFile, const InstallPlan& plan, const Insta
 
 bool InstallMod()
 {
-    modState.gameFolder = AskForGameFolder();
-    const GamePaths paths = DeriveGamePaths();
+    modState.gameFolder = AskForGameFolder(modState.ownerWindow);
+    const std::string gameFolder = modState.gameFolder;
+    const CommandMod mod = CommandModOf(modState);
+    const GamePaths paths = GamePathsOf(gameFolder, mod);
     CheckedTargets checked(paths);
-    if (!CheckInstallTargets(GameCommand::Install, paths, checked))
+    if (!CheckInstallTargets(GameCommand::Install, gameFolder, mod, paths, checked))
         return false;
     InstallPlan plan;
-    if (modState.hasConfig && !CheckCarRecord(checked.gameFile, plan.place))
+    if (mod.record != nullptr && !CheckCarRecord(checked.gameFile, mod.car, plan.place))
         return false;
-    ClearLeftovers(paths);
-    const bool planned = PlanRecord(paths, checked.gameFile, plan);
+    const FileOutcome leftover = ClearLeftovers(paths);
+    const bool planned = PlanCarRecord(paths, mod, checked.gameFile, plan);
     // The record is written after the long steps through an open of its own, so that a game
     // file that stopped taking writes meanwhile is left alone.
-    CloseGameFile(checked.gameFile);
+    CloseGlobalMemoryFile(checked.gameFile);
     if (!planned)
         return false;
     if (!SaveWorkRecord(paths)) {
-        Tell(WithReason(CannotSaveText(WorkRecordPathOf(paths.carFolder))));
+        Tell(WithLeftover(WithReason(CannotSaveText(WorkRecordPathOf(paths.carFolder))), leftover));
         return false;
     }
     StagedCopies staged;
-    if (!StageModFiles(paths, staged))
+    if (!StageModFiles(paths, mod, leftover, staged))
         return false;
 
     InstallChanges changes;
-    const std::string failure = ApplyInstall(paths, checked, plan, staged, changes);
+    const std::string failure = ApplyInstall(paths, mod, checked, plan, staged, changes);
     // What the install did not place is put right by name.
     ReleaseStagedCopies(staged);
     if (!failure.empty()) {
         const std::string stuck = UndoInstall(checked.gameFile, plan, changes);
         ClearOwnLeftovers(paths);
-        Tell(failure);
+        Tell(WithLeftover(failure, leftover));
         if (!stuck.empty())
-            Tell("Cannot put back file: " + stuck + "\r\nRun Restore original.");
+            Tell(CannotPutBackText(stuck));
         return false;
     }
     ClearOwnLeftovers(paths);
-    Tell("Mod installed successfully.\r\n" + ActedOnText());
+    Tell(InstalledText(gameFolder));
     return true;
 }

@@ -16,41 +16,43 @@ namespace {
 // still restored; one without configuration writes a whole saved record back too, since a mod
 // with one was installed before it. Only a record that belongs to an install not yet restored
 // is written: one that a finished restore left behind is older than what the game may hold
-// now. False only when the game file takes no record.
-bool RestoreCarRecord(const GamePaths& paths, GameFile& gameFile)
+// now. False only when the game file takes no record. The backup may be a leftover that stayed
+// aside.
+bool RestoreCarRecord(const GamePaths& paths, const CommandMod& mod, const FileOutcome& leftover,
+                      HeldGlobalMemoryFile& gameFile)
 {
+    const bool hasConfig = mod.record != nullptr;
     const bool pending = SavedRecordPending(paths, WindowsGameFolder());
     CarConfigRecord saved = {};
     const SavedRecordRead read =
-            modState.hasConfig || pending ? ReadUninstallBackup(paths, saved) : SavedRecordRead{};
-    if (!modState.hasConfig && !read.whole)
+            hasConfig || pending ? ReadUninstallBackup(paths, saved) : SavedRecordRead{};
+    if (!hasConfig && !read.whole)
         return true;
     const std::string& path = paths.uninstallBackup;
     if (!read.opened) {
         // The game file is not held while the user reads a box.
-        CloseGameFile(gameFile);
-        Tell(WithReason(CannotOpenText(path)));
-        Tell("Car configuration backup not found. Probably the mod was installed using earlier "
-             "version.");
+        CloseGlobalMemoryFile(gameFile);
+        Tell(WithLeftover(WithReason(CannotOpenText(path)), leftover));
+        Tell(NoUninstallBackupText());
         return true;
     }
     if (!read.record) {
-        CloseGameFile(gameFile);
-        Tell("Failed to load data from file: " + path);
+        CloseGlobalMemoryFile(gameFile);
+        Tell(WithLeftover(CannotLoadText(path), leftover));
         return true;
     }
     if (!pending)
         return true;
     RecordPlace place;
-    if (!CheckCarRecord(gameFile, place))
+    if (!CheckCarRecord(gameFile, mod.car, place))
         return false;
     // The saved record says which blocks it holds; the mod's own switch may differ from the
     // one of the install that saved it.
     const bool written = WriteCarRecord(gameFile, place, saved, BlocksHeldBy(saved));
-    CloseGameFile(gameFile);
+    CloseGlobalMemoryFile(gameFile);
     if (written)
         return true;
-    Tell("Uninstallation failed. Cannot write car record to: " + paths.globalMemoryFile);
+    Tell(CannotRestoreRecordText(paths.globalMemoryFile));
     return false;
 }
 
@@ -74,14 +76,16 @@ bool RestoreAssetFiles(const GamePaths& paths)
 bool RestoreOriginal()
 {
     if (modState.gameFolder.empty())
-        modState.gameFolder = AskForGameFolder();
-    const GamePaths paths = DeriveGamePaths();
+        modState.gameFolder = AskForGameFolder(modState.ownerWindow);
+    const std::string gameFolder = modState.gameFolder;
+    const CommandMod mod = CommandModOf(modState);
+    const GamePaths paths = GamePathsOf(gameFolder, mod);
     CheckedTargets checked(paths);
-    if (!CheckInstallTargets(GameCommand::Restore, paths, checked))
+    if (!CheckInstallTargets(GameCommand::Restore, gameFolder, mod, paths, checked))
         return false;
-    ClearLeftovers(paths);
-    const bool recordBack = RestoreCarRecord(paths, checked.gameFile);
-    CloseGameFile(checked.gameFile);
+    const FileOutcome leftover = ClearLeftovers(paths);
+    const bool recordBack = RestoreCarRecord(paths, mod, leftover, checked.gameFile);
+    CloseGlobalMemoryFile(checked.gameFile);
     if (!recordBack)
         return false;
     if (!RestoreAssetFiles(paths))
@@ -90,7 +94,7 @@ bool RestoreOriginal()
     // left behind costs nothing, since it names no backup that is there.
     if (RemoveFile(InstallRecordPathOf(paths.carFolder)))
         FlushFolder(paths.carFolder);
-    Tell("Mod uninstalled successfully.\r\n" + ActedOnText());
+    Tell(UninstalledText(gameFolder));
     return true;
 }
 
@@ -103,6 +107,6 @@ bool RestoreBackupFile(const GamePaths& paths, const std::string& fileName)
     // taken off for the moment.
     if (MoveFileTo(source, target, true) && FlushFolder(paths.carFolder))
         return true;
-    Tell(WithReason("Uninstallation failed. Cannot move filee: " + source + " to " + target));
+    Tell(WithReason(CannotMoveBackText(source, target)));
     return false;
 }

@@ -27,3 +27,8 @@ bool LoadUninstallBackup(const GamePaths& paths, CarConfigRecord& saved)
     saved = read;
     return true;
 }
+
+bool SaveUninstallBackup(const GamePaths& paths, const CarConfigRecord& saved)
+{
+    return SaveRecordFile(paths.uninstallBackup, RecordBytes(saved));
+}

@@ -19,3 +19,7 @@ SavedRecordRead ReadUninstallBackup(const GamePaths& paths, CarConfigRecord& sav
 
 // True when the file holds a whole record (exactly 84 bytes), then in `saved`.
 bool LoadUninstallBackup(const GamePaths& paths, CarConfigRecord& saved);
+
+// Writes `saved` as the file, whole and on the disk, or leaves no file of the attempt behind
+// (see SaveRecordFile).
+bool SaveUninstallBackup(const GamePaths& paths, const CarConfigRecord& saved);

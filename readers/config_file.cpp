@@ -6,12 +6,12 @@
 #include "win32/code_page.h"
 #include "win32/file_helpers.h"
 #include "win32/message_box.h"
-#include "win32/mod_state.h"
 
-bool ReadCarConfigFile(CarConfigRecord& record)
+bool ReadCarConfigFile(const std::string& modFolder, const std::string& settings,
+                       CarConfigRecord& record)
 {
-    const std::string fileName = Utf8OfAnsi(modState.info.settings) + kConfigFileExtension;
-    const std::string path = modState.modFolder + fileName;
+    const std::string fileName = Utf8OfAnsi(settings) + kConfigFileExtension;
+    const std::string path = modFolder + fileName;
     const ConfigReading reading = ReadConfigFile(path, record);
     if (reading.fault == ConfigFault::None)
         return true;

@@ -6,14 +6,13 @@
 #include "win32/code_page.h"
 #include "win32/file_helpers.h"
 #include "win32/message_box.h"
-#include "win32/mod_state.h"
 
 namespace {
 
 // The messages for a record that cannot be used, in the order in which it is looked for.
-bool ReportSearch(RecordSearch search, const std::string& path)
+bool ReportSearch(RecordSearch search, const std::string& car, const std::string& path)
 {
-    const std::string text = RecordSearchText(search, Utf8OfAnsi(modState.info.car_folder), path);
+    const std::string text = RecordSearchText(search, Utf8OfAnsi(car), path);
     switch (search) {
     case RecordSearch::Found:
         return true;
@@ -33,7 +32,7 @@ bool ReportSearch(RecordSearch search, const std::string& path)
 }
 
 // The stream that the copies go through: the held one, or one of their own.
-std::FILE* StreamForUpdate(const GameFile& file)
+std::FILE* StreamForUpdate(const HeldGlobalMemoryFile& file)
 {
     if (file.stream != nullptr)
         return file.forUpdate ? file.stream : nullptr;
@@ -41,20 +40,20 @@ std::FILE* StreamForUpdate(const GameFile& file)
 }
 
 // Closes a stream of the copies' own; the held one stays open. False when the close failed.
-bool DoneWithStream(const GameFile& file, std::FILE* stream)
+bool DoneWithStream(const HeldGlobalMemoryFile& file, std::FILE* stream)
 {
     return stream == file.stream || std::fclose(stream) == 0;
 }
 
 } // namespace
 
-GameFile::GameFile(std::string filePath) : path(std::move(filePath)) {}
+HeldGlobalMemoryFile::HeldGlobalMemoryFile(std::string filePath) : path(std::move(filePath)) {}
 
-GameFile::~GameFile() { CloseGameFile(*this); }
+HeldGlobalMemoryFile::~HeldGlobalMemoryFile() { CloseGlobalMemoryFile(*this); }
 
-bool OpenGameFile(GameFile& file, bool forUpdate)
+bool OpenGlobalMemoryFile(HeldGlobalMemoryFile& file, bool forUpdate)
 {
-    CloseGameFile(file);
+    CloseGlobalMemoryFile(file);
     file.stream = forUpdate ? OpenStream(file.path, "r+b") : nullptr;
     file.forUpdate = file.stream != nullptr;
     file.updateRefused = forUpdate && !file.forUpdate ? lastFileOutcome : FileOutcome{};
@@ -63,7 +62,7 @@ bool OpenGameFile(GameFile& file, bool forUpdate)
     return file.stream != nullptr;
 }
 
-void CloseGameFile(GameFile& file)
+void CloseGlobalMemoryFile(HeldGlobalMemoryFile& file)
 {
     if (file.stream != nullptr)
         std::fclose(file.stream);
@@ -71,27 +70,26 @@ void CloseGameFile(GameFile& file)
     file.forUpdate = false;
 }
 
-bool CheckCarRecord(GameFile& file, RecordPlace& place)
+bool CheckCarRecord(HeldGlobalMemoryFile& file, const std::string& car, RecordPlace& place)
 {
     // A file held for reading only was opened so by a command that did not mean to write: it
     // is asked for update again.
     if (!file.forUpdate)
-        OpenGameFile(file, true);
+        OpenGlobalMemoryFile(file, true);
     // A file that does not take updates is searched all the same, so that it is refused with
     // what its contents call for first.
-    const RecordSearch search = file.stream != nullptr
-                                        ? LocateRecord(file.stream, modState.info.car_folder, place)
-                                        : RecordSearch::EmptyFile;
+    const RecordSearch search = file.stream != nullptr ? LocateRecord(file.stream, car, place)
+                                                       : RecordSearch::EmptyFile;
     if (search == RecordSearch::Found && file.forUpdate)
         return true;
     // Nothing is held while the user reads why.
-    CloseGameFile(file);
-    if (ReportSearch(search, file.path))
+    CloseGlobalMemoryFile(file);
+    if (ReportSearch(search, car, file.path))
         Tell(WithReason(CannotUpdateText(file.path), file.updateRefused));
     return false;
 }
 
-bool ReadCarRecord(GameFile& file, const RecordPlace& place, CarConfigRecord& record,
+bool ReadCarRecord(HeldGlobalMemoryFile& file, const RecordPlace& place, CarConfigRecord& record,
                    std::size_t blocks)
 {
     std::FILE* stream = StreamForUpdate(file);
@@ -101,8 +99,8 @@ bool ReadCarRecord(GameFile& file, const RecordPlace& place, CarConfigRecord& re
     return DoneWithStream(file, stream) && complete;
 }
 
-bool WriteCarRecord(GameFile& file, const RecordPlace& place, const CarConfigRecord& record,
-                    std::size_t blocks)
+bool WriteCarRecord(HeldGlobalMemoryFile& file, const RecordPlace& place,
+                    const CarConfigRecord& record, std::size_t blocks)
 {
     std::FILE* stream = StreamForUpdate(file);
     if (stream == nullptr)

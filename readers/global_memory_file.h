@@ -13,11 +13,11 @@
 // The global memory file as a command holds it: opened once by the command's first check of it,
 // and searched, read and written through that one open while it lasts. Closed when it goes out
 // of use; a command that let it go opens the file again for each call.
-struct GameFile {
-    explicit GameFile(std::string filePath);
-    ~GameFile();
-    GameFile(const GameFile&) = delete;
-    GameFile& operator=(const GameFile&) = delete;
+struct HeldGlobalMemoryFile {
+    explicit HeldGlobalMemoryFile(std::string filePath);
+    ~HeldGlobalMemoryFile();
+    HeldGlobalMemoryFile(const HeldGlobalMemoryFile&) = delete;
+    HeldGlobalMemoryFile& operator=(const HeldGlobalMemoryFile&) = delete;
 
     std::string path;
     std::FILE* stream = nullptr;
@@ -27,17 +27,17 @@ struct GameFile {
 
 // The commands' check that the file opens for reading, keeping it open in `file`: for update
 // when `forUpdate` and the file takes updates, else for reading. False when it does not open.
-bool OpenGameFile(GameFile& file, bool forUpdate);
-void CloseGameFile(GameFile& file);
+bool OpenGlobalMemoryFile(HeldGlobalMemoryFile& file, bool forUpdate);
+void CloseGlobalMemoryFile(HeldGlobalMemoryFile& file);
 
-// Before anything of the game folder is changed: true, with `place` set, when the mod car's
-// record is found, lies wholly inside the file and the file opens for update; otherwise the
-// user has been told why. The file is then held open for update.
-bool CheckCarRecord(GameFile& file, RecordPlace& place);
+// Before anything of the game folder is changed: true, with `place` set, when the record of
+// `car` (car_folder, text of the code page) is found, lies wholly inside the file and the file
+// opens for update; otherwise the user has been told why. The file is then held open for update.
+bool CheckCarRecord(HeldGlobalMemoryFile& file, const std::string& car, RecordPlace& place);
 
 // Copy the first `blocks` blocks of the record (see BlocksForSwitch) from or to the file,
 // through the held stream or else through an open of their own.
-bool ReadCarRecord(GameFile& file, const RecordPlace& place, CarConfigRecord& record,
+bool ReadCarRecord(HeldGlobalMemoryFile& file, const RecordPlace& place, CarConfigRecord& record,
                    std::size_t blocks);
-bool WriteCarRecord(GameFile& file, const RecordPlace& place, const CarConfigRecord& record,
-                    std::size_t blocks);
+bool WriteCarRecord(HeldGlobalMemoryFile& file, const RecordPlace& place,
+                    const CarConfigRecord& record, std::size_t blocks);

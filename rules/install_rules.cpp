@@ -1,6 +1,7 @@
 #include "rules/install_rules.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "common/file_access.h"
 #include "common/little_endian.h"
@@ -275,6 +276,62 @@ std::size_t RecordToInstall(const CarConfigRecord* mod, const CarConfigRecord* o
     return BlocksHeldBy(*original);
 }
 
+namespace {
+
+// Restore needs no car file where a file to put in its place is there: its backup, or the file
+// that an interrupted command set aside.
+bool RestoreTakesMissing(const GamePaths& paths, const std::string& path,
+                         const GameFolderQuery& query)
+{
+    return !query.isFile(path) &&
+           (query.isFile(BackupPathOf(path)) ||
+            (query.isFile(AsidePathOf(path)) && WorkRecordThere(paths, query)));
+}
+
+TargetFailure Failure(TargetCheck check, const std::string& path, const std::string& text)
+{
+    return {check, path, text};
+}
+
+} // namespace
+
+TargetFailure FirstTargetFailure(GameCommand command, const std::string& car, bool hasConfig,
+                                 const GamePaths& paths, const TargetOpens& opens,
+                                 const GameFolderQuery& query)
+{
+    // Without a name, `car_folder` would make the CARS folder itself the car's folder.
+    if (car.empty())
+        return Failure(TargetCheck::CarFolderEmpty, std::string(), CarFolderEmptyText());
+    // A path beyond the platform's limit may be accepted by one file call and refused by the
+    // next, leaving an install that cannot be undone.
+    const std::string tooLong = FindPathTooLong(PathsInUse(paths));
+    if (!tooLong.empty())
+        return Failure(TargetCheck::PathTooLong, tooLong, PathTooLongText(tooLong));
+    if (!opens.globalMemoryFile())
+        return Failure(TargetCheck::CannotOpen, paths.globalMemoryFile,
+                       CannotOpenText(paths.globalMemoryFile));
+    for (std::size_t i = 0; i < std::size(kAssetFiles); ++i) {
+        const std::string path = paths.carFolder + kAssetFiles[i];
+        if (!(command == GameCommand::Restore && RestoreTakesMissing(paths, path, query)) &&
+            !opens.carFile(i))
+            return Failure(TargetCheck::CannotOpen, path, CannotOpenText(path));
+    }
+    if (!opens.modPackage())
+        return Failure(TargetCheck::ModPackage, std::string(), std::string());
+    // Moving a link would move the file it points to, wherever that is. Install also needs the
+    // names of its own files, and never takes one from a file of the player's.
+    const std::string link = FindLink(paths, query);
+    if (!link.empty())
+        return Failure(TargetCheck::Link, link, LinkText(link));
+    const std::string players =
+            command == GameCommand::Install ? FindPlayersFile(paths, hasConfig, query) : "";
+    if (!players.empty())
+        return Failure(TargetCheck::PlayersFile, players, NotOwnFileText(players));
+    return TargetFailure();
+}
+
+std::string CancelledText() { return "Installation canceled."; }
+
 std::string CarFolderEmptyText() { return "Car folder in mod.ini is empty."; }
 
 std::string PathTooLongText(const std::string& path) { return "Path is too long: " + path; }
@@ -316,4 +373,53 @@ std::string LinkText(const std::string& path)
 {
     return "File is a link: " + path +
            "\r\nThis program does not move or write the file that a link points to.";
+}
+
+std::string LeftoverNotClearedText(const std::string& path)
+{
+    return "Cannot clear file left by an interrupted command: " + path;
+}
+
+std::string NotTheGameFolderText(const std::string& path, const std::string& gameFolder,
+                                 bool hasGlobalMemoryFile)
+{
+    return CannotOpenText(path) + "\r\n" + gameFolder +
+           " does not look like the game's main folder: it has no " +
+           (hasGlobalMemoryFile ? "CARS folder" : "GLOBAL\\GLOBALMEMORYFILE.BIN") + ".";
+}
+
+std::string CannotWriteRecordText(const std::string& globalMemoryFile)
+{
+    return "Installation failed. Cannot write car record to: " + globalMemoryFile;
+}
+
+std::string CannotPutBackText(const std::string& path)
+{
+    return "Cannot put back file: " + path + "\r\nRun Restore original.";
+}
+
+std::string InstalledText(const std::string& gameFolder)
+{
+    return "Mod installed successfully.\r\nGame folder: " + gameFolder;
+}
+
+std::string NoUninstallBackupText()
+{
+    return "Car configuration backup not found. Probably the mod was installed using earlier "
+           "version.";
+}
+
+std::string CannotRestoreRecordText(const std::string& globalMemoryFile)
+{
+    return "Uninstallation failed. Cannot write car record to: " + globalMemoryFile;
+}
+
+std::string CannotMoveBackText(const std::string& backup, const std::string& target)
+{
+    return "Uninstallation failed. Cannot move filee: " + backup + " to " + target;
+}
+
+std::string UninstalledText(const std::string& gameFolder)
+{
+    return "Mod uninstalled successfully.\r\nGame folder: " + gameFolder;
 }

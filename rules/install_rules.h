@@ -9,8 +9,8 @@
 #include "common/car_config_record.h"
 
 // What Install and Restore original know that needs no Windows API: the game folder's files
-// they work on, the record that the uninstall backup file keeps, and Install's words for what
-// stops it. The mod author's tool dry-runs Install with the same rules.
+// they work on, the record that the uninstall backup file keeps, the order of their checks and
+// their words. The mod author's tool dry-runs Install with the same rules.
 
 // The car's asset files, replaced by the mod's files of the same names.
 constexpr const char* kAssetFiles[] = {"GEOMETRY.BIN", "TEXTURES.BIN"};
@@ -128,7 +128,42 @@ bool BackupRecordFor(const CarConfigRecord& current, std::int32_t modSwitch,
 std::size_t RecordToInstall(const CarConfigRecord* mod, const CarConfigRecord* original,
                             CarConfigRecord& record);
 
-// Install's words for what stops it.
+enum class GameCommand { Install, Restore };
+
+// How each side opens what the checks below need: setup.exe holds the global memory file open
+// from its check on and asks each car file for writing first; the mod author's tool only looks.
+struct TargetOpens {
+    std::function<bool()> globalMemoryFile;
+    std::function<bool(std::size_t asset)> carFile; // the car's file of kAssetFiles[asset]
+    // The package's files once more, which start-up checked: false once the first that no
+    // longer opens has been told.
+    std::function<bool()> modPackage;
+};
+// The checks that Install and Restore original make before they change anything, in their
+// order, and the first that fails: the path that fails it, and the words for it (none for the
+// package, whose check tells its own). Restore also takes a car file that an interrupted
+// command left missing, as long as there is a file to put in its place, and looks for no file
+// of the player's, since it makes none of the program's files.
+enum class TargetCheck {
+    None,
+    CarFolderEmpty,
+    PathTooLong,
+    CannotOpen,
+    ModPackage,
+    Link,
+    PlayersFile
+};
+struct TargetFailure {
+    TargetCheck check = TargetCheck::None; // None: every check passed
+    std::string path;
+    std::string text;
+};
+TargetFailure FirstTargetFailure(GameCommand command, const std::string& car, bool hasConfig,
+                                 const GamePaths& paths, const TargetOpens& opens,
+                                 const GameFolderQuery& query);
+
+// The words of Install and Restore original: for what stops them, and for how they went.
+std::string CancelledText();
 std::string CarFolderEmptyText();
 std::string PathTooLongText(const std::string& path);
 std::string CannotReadRecordText(const std::string& globalMemoryFile);
@@ -139,3 +174,21 @@ std::string CannotSaveText(const std::string& path);
 // asset file, that Restore original puts back one that an earlier install made.
 std::string NotOwnFileText(const std::string& path);
 std::string LinkText(const std::string& path);
+// What a failure box adds about a file left by an interrupted command that stayed.
+std::string LeftoverNotClearedText(const std::string& path);
+// A file that does not open in a folder without the game's global memory file or its cars'
+// folder: the folder chosen is not the game's.
+std::string NotTheGameFolderText(const std::string& path, const std::string& gameFolder,
+                                 bool hasGlobalMemoryFile);
+std::string CannotWriteRecordText(const std::string& globalMemoryFile);
+// What is left of a failed install that could not be put back, which Restore original undoes.
+std::string CannotPutBackText(const std::string& path);
+// The success boxes name the game folder acted on, which Restore original may have taken from
+// an earlier command without asking.
+std::string InstalledText(const std::string& gameFolder);
+// What Restore original adds, for a mod with a configuration, to the box of an uninstall backup
+// that does not open.
+std::string NoUninstallBackupText();
+std::string CannotRestoreRecordText(const std::string& globalMemoryFile);
+std::string CannotMoveBackText(const std::string& backup, const std::string& target);
+std::string UninstalledText(const std::string& gameFolder);

@@ -28,7 +28,7 @@ bool LoadModPackage(HWND mainWindow, HWND summaryBox)
 {
     modState.ownerWindow = mainWindow;
     modState.modFolder = GetModFolder();
-    if (!CheckModPackage())
+    if (!CheckModPackage(modState.modFolder))
         return false;
 
     SetProfileFile(std::string(kModFolderName) + "\\mod.ini");
@@ -39,7 +39,8 @@ bool LoadModPackage(HWND mainWindow, HWND summaryBox)
         return false;
 
     modState.hasConfig = !info.settings.empty();
-    if (modState.hasConfig && !ReadCarConfigFile(modState.carConfig))
+    if (modState.hasConfig &&
+        !ReadCarConfigFile(modState.modFolder, info.settings, modState.carConfig))
         return false;
 
     const std::string summary = SummaryText(info);
@@ -47,10 +48,10 @@ bool LoadModPackage(HWND mainWindow, HWND summaryBox)
     return true;
 }
 
-bool CheckModPackage()
+bool CheckModPackage(const std::string& modFolder)
 {
     for (const char* name : kPackageFiles)
-        if (!RequireFile(modState.modFolder + name))
+        if (!RequireFile(modFolder + name))
             return false;
     return true;
 }

@@ -9,6 +9,6 @@
 // False when start-up is refused, after a message box has said why.
 bool LoadModPackage(HWND mainWindow, HWND summaryBox);
 
-// True when the five files of the package open for reading; otherwise names the first
-// that does not.
-bool CheckModPackage();
+// True when the five files of the package in `modFolder` (ending with "\") open for reading;
+// otherwise names the first that does not.
+bool CheckModPackage(const std::string& modFolder);

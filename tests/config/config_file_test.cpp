@@ -123,18 +123,16 @@ TEST(ConfigFile, ReadsOrRefusesAsTheFileSays)
                          (earlier == 0 ? ", zero record" : ", filled record"));
             modState = ModState{};
             modState.ownerWindow = owner.window;
-            modState.modFolder = folder;
-            modState.info.settings = "blue";
             Bytes expected = c.produced;
             expected.resize(kCarConfigRecordSize, earlier);
-            std::fill(RecordBytes(modState.carConfig),
-                      RecordBytes(modState.carConfig) + kCarConfigRecordSize, earlier);
+            CarConfigRecord record;
+            std::fill(RecordBytes(record), RecordBytes(record) + kCarConfigRecordSize, earlier);
             DeleteFileA(path.c_str());
             if (c.exists)
                 WriteFileBytes(path, c.file);
             DialogDriver dialogs;
 
-            EXPECT_EQ(ReadCarConfigFile(modState.carConfig), c.read);
+            EXPECT_EQ(ReadCarConfigFile(folder, "blue", record), c.read);
 
             std::vector<SeenDialog> boxes;
             for (const char* text : c.boxes)
@@ -143,7 +141,7 @@ TEST(ConfigFile, ReadsOrRefusesAsTheFileSays)
                                       {"{not found}", SystemWords(ERROR_FILE_NOT_FOUND)}}),
                         "", owner.window));
             EXPECT_EQ(dialogs.Seen(), boxes);
-            EXPECT_EQ(BytesOf(modState.carConfig), expected);
+            EXPECT_EQ(BytesOf(record), expected);
         }
     }
     RemoveTree(folder);
@@ -202,13 +200,12 @@ TEST(ConfigFile, RefusesAFileTooLargeForMemoryOrForItsLengths)
         modState = ModState{};
         const OwnerWindow owner;
         modState.ownerWindow = owner.window;
-        modState.modFolder = folder;
-        modState.info.settings = "blue";
         DialogDriver dialogs;
-        EXPECT_FALSE(ReadCarConfigFile(modState.carConfig));
+        CarConfigRecord record = {};
+        EXPECT_FALSE(ReadCarConfigFile(folder, "blue", record));
         EXPECT_EQ(dialogs.Seen(),
                   std::vector<SeenDialog>{InformationBox(huge.message + path, "", owner.window)});
-        EXPECT_EQ(modState.carConfig.baseBlock[0], 0);
+        EXPECT_EQ(record.baseBlock[0], 0);
         DeleteFileA(path.c_str());
     }
 }

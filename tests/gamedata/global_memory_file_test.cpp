@@ -27,13 +27,12 @@ protected:
     {
         modState = ModState{};
         modState.ownerWindow = owner.window;
-        modState.info.car_folder = "CAMARON";
-        modState.carConfig = PatternRecord(70, 0);
-        modState.globalMemoryFilePath = MakeScratchFolder("records") + "GLOBALMEMORYFILE.BIN";
+        car = "CAMARON";
+        filePath = MakeScratchFolder("records") + "GLOBALMEMORYFILE.BIN";
     }
     void TearDown() override { modState = ModState{}; }
 
-    const std::string& path() const { return modState.globalMemoryFilePath; }
+    const std::string& path() const { return filePath; }
     SeenDialog Box(const std::string& text, const char* caption = "") const
     {
         return InformationBox(text, caption, owner.window);
@@ -44,6 +43,8 @@ protected:
     }
 
     OwnerWindow owner;
+    std::string car; // the mod's car_folder
+    std::string filePath;
 };
 
 TEST_F(RecordAccessTest, CamaronBlocksFollowAMarkerAtTheStart)
@@ -52,9 +53,9 @@ TEST_F(RecordAccessTest, CamaronBlocksFollowAMarkerAtTheStart)
     WriteFileBytes(path(), file);
     DialogDriver driver;
 
-    GameFile gameFile(path());
+    HeldGlobalMemoryFile gameFile(path());
     RecordPlace place;
-    ASSERT_TRUE(CheckCarRecord(gameFile, place));
+    ASSERT_TRUE(CheckCarRecord(gameFile, car, place));
     EXPECT_EQ(place.position, 3152);
     EXPECT_EQ(place.fileLength, 4000);
 
@@ -110,7 +111,7 @@ TEST_F(RecordAccessTest, EachReasonTheRecordCannotBeUsedIsToldBeforeAnyCopy)
             box = Box(kUnsupported, "Error");
             break;
         case Change::UnknownCar:
-            modState.info.car_folder = "camaron";
+            car = "camaron";
             box = Box("Car camaron is not supported by this installer.");
             break;
         case Change::PastEnd:
@@ -129,9 +130,9 @@ TEST_F(RecordAccessTest, EachReasonTheRecordCannotBeUsedIsToldBeforeAnyCopy)
             SetReadOnly(path(), true);
         DialogDriver driver;
 
-        GameFile gameFile(path());
+        HeldGlobalMemoryFile gameFile(path());
         RecordPlace place;
-        EXPECT_FALSE(CheckCarRecord(gameFile, place));
+        EXPECT_FALSE(CheckCarRecord(gameFile, car, place));
         EXPECT_EQ(driver.Seen(), std::vector<SeenDialog>{box});
         EXPECT_EQ(FileExists(path()), check.change != Change::Missing);
         EXPECT_EQ(ReadFileBytes(path()), check.change == Change::Missing ? Bytes{} : file);
@@ -153,16 +154,16 @@ TEST_F(RecordAccessTest, TheScanTakesTheFirstAlignedMarker)
     for (const ScanCase& scan : cases) {
         SCOPED_TRACE(scan.name);
         SetUp();
-        modState.info.car_folder = "TRAFFIRE"; // offset 31468, behind every marker here
+        car = "TRAFFIRE"; // offset 31468, behind every marker here
         Bytes file = PatternBytes(scan.anchorEnd + 31468 + 316, 9);
         for (std::size_t offset : scan.markers)
             PutMarker(file, offset);
         WriteFileBytes(path(), file);
         DialogDriver driver;
 
-        GameFile gameFile(path());
+        HeldGlobalMemoryFile gameFile(path());
         RecordPlace place;
-        ASSERT_TRUE(CheckCarRecord(gameFile, place));
+        ASSERT_TRUE(CheckCarRecord(gameFile, car, place));
         EXPECT_EQ(place.position, static_cast<std::int64_t>(scan.anchorEnd + 31468));
         EXPECT_TRUE(driver.Seen().empty());
     }
@@ -178,9 +179,9 @@ TEST_F(RecordAccessTest, TheBlocksAskedForAreCopiedAndNothingElse)
         const std::size_t position = RecordPosition(kGameMarkerOffset, "CAMARON");
         const CarConfigRecord record = PatternRecord(80, 7);
         DialogDriver driver;
-        GameFile gameFile(path());
+        HeldGlobalMemoryFile gameFile(path());
         RecordPlace place;
-        ASSERT_TRUE(CheckCarRecord(gameFile, place));
+        ASSERT_TRUE(CheckCarRecord(gameFile, car, place));
 
         // 64 or 76 bytes change, nothing else: not the switch, not the last four bytes.
         ASSERT_TRUE(WriteCarRecord(gameFile, place, record, blocks));
@@ -201,11 +202,11 @@ TEST_F(RecordAccessTest, AFileThatNoLongerTakesWritesIsLeftAlone)
     const Bytes file = GameGlobalMemory();
     WriteFileBytes(path(), file);
     DialogDriver driver;
-    GameFile gameFile(path());
+    HeldGlobalMemoryFile gameFile(path());
     RecordPlace place;
-    ASSERT_TRUE(CheckCarRecord(gameFile, place));
+    ASSERT_TRUE(CheckCarRecord(gameFile, car, place));
     // A command that no longer holds the file opens it again for each copy.
-    CloseGameFile(gameFile);
+    CloseGlobalMemoryFile(gameFile);
     SetReadOnly(path(), true);
 
     CarConfigRecord read = FilledRecord(0xEE);
@@ -234,9 +235,9 @@ TEST_F(RecordAccessTest, ARecordBeyondFourGibibytesIsFoundAndWrittenInItsPlace)
     CloseHandle(file);
     DialogDriver driver;
 
-    GameFile gameFile(path());
+    HeldGlobalMemoryFile gameFile(path());
     RecordPlace place;
-    ASSERT_TRUE(CheckCarRecord(gameFile, place));
+    ASSERT_TRUE(CheckCarRecord(gameFile, car, place));
     EXPECT_EQ(place.position, markerOffset + 4 + 3148);
     EXPECT_EQ(place.fileLength, length);
     const CarConfigRecord record = PatternRecord(90, 0);

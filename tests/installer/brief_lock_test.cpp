@@ -101,7 +101,7 @@ TEST_F(BriefLockTest, AFileHeldForAMomentAtAnyStepLetsTheCommandFinish)
         } else {
             EXPECT_TRUE(InstallMod());
             EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{InstalledText()});
-            EXPECT_EQ(GameFiles(), Installed(original));
+            EXPECT_EQ(GameFolderFiles(), Installed(original));
         }
         EXPECT_TRUE(holder.Ended());
     }
@@ -122,7 +122,7 @@ TEST_F(BriefLockTest, AFileHeldForGoodFailsAsBefore)
                   (std::vector<SeenDialog>{FolderDialog(),
                                            Box(WithSystemReason("Failed to open file: " + global,
                                                                 ERROR_SHARING_VIOLATION))}));
-        FolderFiles files = GameFiles();
+        FolderFiles files = GameFolderFiles();
         files.erase(kGlobalMemory);
         EXPECT_EQ(files, unheld);
     }
@@ -131,18 +131,72 @@ TEST_F(BriefLockTest, AFileHeldForGoodFailsAsBefore)
     ChooseGameFolder();
     ASSERT_TRUE(InstallMod());
     driver.Clear();
-    const FolderFiles installed = GameFiles();
+    const FolderFiles installed = GameFolderFiles();
     const Holder holder(Path(kGeometry), 0);
     ASSERT_TRUE(holder.Holds());
     EXPECT_FALSE(RestoreOriginal());
     EXPECT_EQ(driver.MessageTexts(),
               std::vector<std::string>{WithSystemReason("Failed to open file: " + Path(kGeometry),
                                                         ERROR_SHARING_VIOLATION)});
-    FolderFiles after = GameFiles();
+    FolderFiles after = GameFolderFiles();
     after.erase(kGeometry); // held: not read
     FolderFiles expected = installed;
     expected.erase(kGeometry);
     EXPECT_EQ(after, expected);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BriefLockTest, ALeftoverHeldForGoodIsNamedInTheBoxOfTheStepThatTripsOnIt)
+{
+    // An interrupted command left its files, and another program holds one of them for good:
+    // the box of the step that needs the name keeps its own words, and then names the leftover
+    // and why it stayed.
+    const std::string stagedCopy = Path(kGeometry) + ".NEW";
+    const std::string savedAside = Path(kUninstallBackup) + ".OLD";
+    const std::string cannotClear = "Cannot clear file left by an interrupted command: ";
+    struct Case {
+        const char* what;
+        bool restore;
+        std::string held;
+        std::string box; // the first box
+    };
+    const Case cases[] = {
+            {"Install: a staged copy", false, stagedCopy,
+             WithSystemReason("Installation failed. Cannot copy from: " + package->folder +
+                                      "GEOMETRY.BIN to: " + Path(kGeometry),
+                              ERROR_SHARING_VIOLATION) +
+                     "\r\n" + WithSystemReason(cannotClear + stagedCopy, ERROR_SHARING_VIOLATION)},
+            {"Restore original: the saved record set aside", true, savedAside,
+             WithSystemReason("Failed to open file: " + Path(kUninstallBackup),
+                              ERROR_FILE_NOT_FOUND) +
+                     "\r\n" + WithSystemReason(cannotClear + savedAside, ERROR_SHARING_VIOLATION)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        if (c.restore) {
+            ChooseGameFolder();
+            ASSERT_TRUE(InstallMod());
+            ASSERT_TRUE(MoveFileA(Path(kUninstallBackup).c_str(), savedAside.c_str()));
+        } else {
+            WriteFileBytes(stagedCopy, PatternBytes(10, 1));
+        }
+        WriteFileBytes(game.carFolder + "CARSETUP_INSTALLING", WorkRecordBytes());
+        driver.Clear();
+        const Holder holder(c.held, 0);
+        ASSERT_TRUE(holder.Holds());
+        // Restore original acts on the folder that Install was given.
+        if (!c.restore)
+            ChooseGameFolder();
+
+        EXPECT_EQ(c.restore ? RestoreOriginal() : InstallMod(), c.restore);
+        const std::vector<std::string> boxes = driver.MessageTexts();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.front(), c.box);
+    }
 }
 
 } // namespace

@@ -43,6 +43,7 @@ protected:
         package.reset();
         package = std::make_unique<ModPackageFixture>(
                 ModIniText("CAMARON", "Shadow GT", "Jo", "shadow"));
+        modState.modFolder = package->folder;
         game = MakeGameFolder("CAMARON", GameGlobalMemory());
         original = ReadFolderFiles(game.folder);
         driver.Clear();
@@ -76,11 +77,12 @@ protected:
     {
         modState.hasConfig = false;
         WriteFileBytes(Path(kGlobalMemory), PatternBytes(4000, 9));
-        original = GameFiles();
+        original = GameFolderFiles();
     }
 
     std::string Path(const char* relative) const { return game.folder + relative; }
-    FolderFiles GameFiles() const { return ReadFolderFiles(game.folder); }
+    // The game folder's files as they are now, by their paths below it.
+    FolderFiles GameFolderFiles() const { return ReadFolderFiles(game.folder); }
     std::size_t Position() const { return RecordPosition(kGameMarkerOffset, "CAMARON"); }
     bool ExtraBlocks() const { return GetExtraSwitch(modState.carConfig) != -1; }
     // A saved record holds all three blocks, so it stores the mod's switch -1 as 0.
@@ -121,7 +123,7 @@ protected:
         // The box's wide text, which holds a folder named outside the code page in full.
         ASSERT_EQ(driver.MessageTexts().size(), 1u);
         EXPECT_EQ(driver.Seen().back().wideText, WideOf(UninstalledText()));
-        FolderFiles restored = GameFiles();
+        FolderFiles restored = GameFolderFiles();
         restored.erase(kUninstallBackup);
         EXPECT_EQ(restored, original);
     }

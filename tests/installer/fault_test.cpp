@@ -137,7 +137,7 @@ protected:
     // the player's files beside it. Without `record`, all but the record in the game file.
     void ExpectOriginalCar(bool record = true) const
     {
-        FolderFiles files = GameFiles();
+        FolderFiles files = GameFolderFiles();
         FolderFiles expected = original;
         for (std::size_t i = 0; playersFiles && i < std::size(kOwnNames); ++i)
             expected[kOwnNames[i]] = PlayersFile(i);
@@ -196,7 +196,7 @@ TEST_F(FaultTest, NoFaultLosesTheCarOrIsReportedAsSuccess)
                 }
                 if (!Apply(fault, path))
                     continue;
-                const FolderFiles before = GameFiles();
+                const FolderFiles before = GameFolderFiles();
                 // A backup taken away by the fault took the car's only copy with it.
                 const bool backupGone =
                         IsBackup(path) && (fault == Fault::Missing || fault == Fault::Folder);
@@ -216,7 +216,8 @@ TEST_F(FaultTest, NoFaultLosesTheCarOrIsReportedAsSuccess)
                     const bool installed = InstallMod();
                     ExpectHonestOutcome(installed, InstalledText());
                     if (!installed) {
-                        EXPECT_EQ(FilesBesidesTheFault(GameFiles()), FilesBesidesTheFault(before));
+                        EXPECT_EQ(FilesBesidesTheFault(GameFolderFiles()),
+                                  FilesBesidesTheFault(before));
                     }
                 }
                 Remove();

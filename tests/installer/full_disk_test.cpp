@@ -65,7 +65,7 @@ TEST_F(FullDiskTest, AnInstallThatRunsOutOfSpaceChangesNothing)
         SetUp();
         MakeGameOnDisk(disk);
         LeaveFree(disk, pages);
-        const FolderFiles before = GameFiles();
+        const FolderFiles before = GameFolderFiles();
         ChooseGameFolder();
 
         const bool installed = InstallMod();
@@ -73,7 +73,7 @@ TEST_F(FullDiskTest, AnInstallThatRunsOutOfSpaceChangesNothing)
         ASSERT_EQ(texts.size(), 1u);
         if (installed) {
             EXPECT_EQ(texts[0], InstalledText());
-            EXPECT_EQ(GameFiles(), Installed(before));
+            EXPECT_EQ(GameFolderFiles(), Installed(before));
         } else {
             ++failed;
             const bool namesTheStep =
@@ -83,12 +83,12 @@ TEST_F(FullDiskTest, AnInstallThatRunsOutOfSpaceChangesNothing)
                     texts[0] == "Failed to save data to file: " + game.carFolder +
                                         "CARSETUP_INSTALLING";
             EXPECT_TRUE(namesTheStep) << texts[0];
-            EXPECT_EQ(GameFiles(), before);
+            EXPECT_EQ(GameFolderFiles(), before);
         }
         DeleteFileA((disk + "filler").c_str());
         driver.Clear();
         RestoreOriginal();
-        FolderFiles restored = GameFiles();
+        FolderFiles restored = GameFolderFiles();
         restored.erase(kUninstallBackup);
         EXPECT_EQ(restored, original);
         if (HasFailure())

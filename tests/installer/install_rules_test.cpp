@@ -162,6 +162,90 @@ TEST(InstallRules, APathIsTooLongOnlyPastWhatTheLongFormTakes)
     }
 }
 
+TEST(InstallRules, TheChecksBeforeAnyChangeStopAtTheFirstFailureInTheCommandsOrder)
+{
+    // Each case spoils the game folder of the car, whose files are named below its folder, in
+    // more than one way: the check that comes first in the commands' order is the one named.
+    struct Expected {
+        TargetCheck check;
+        std::string path; // below the car's folder, or the global memory file's "GLOBAL"
+    };
+    struct Case {
+        const char* what;
+        std::string car;
+        std::vector<std::string> removed;
+        std::map<std::string, std::string> added;
+        std::vector<std::string> links;
+        bool packageOpens;
+        Expected install;
+        Expected restore;
+    };
+    const std::string workRecord = WorkRecordText();
+    const std::string longCar(kLongestPath, 'c');
+    // One case a few lines, as laid out by hand.
+    // clang-format off
+    const Case cases[] = {
+        {"nothing spoilt", "CAR", {}, {}, {}, true, {}, {}},
+        {"no car named, nor any car file", "", {"GEOMETRY.BIN", "TEXTURES.BIN"}, {}, {}, true,
+         {TargetCheck::CarFolderEmpty, ""}, {TargetCheck::CarFolderEmpty, ""}},
+        {"a path too long, without a global memory file", longCar, {"GLOBAL"}, {}, {}, true,
+         {TargetCheck::PathTooLong, "GEOMETRY.BIN"}, {TargetCheck::PathTooLong, "GEOMETRY.BIN"}},
+        {"no global memory file, no geometry, a link", "CAR", {"GLOBAL", "GEOMETRY.BIN"}, {},
+         {"TEXTURES.BIN"}, true,
+         {TargetCheck::CannotOpen, "GLOBAL"}, {TargetCheck::CannotOpen, "GLOBAL"}},
+        {"neither car file", "CAR", {"GEOMETRY.BIN", "TEXTURES.BIN"}, {}, {}, true,
+         {TargetCheck::CannotOpen, "GEOMETRY.BIN"}, {TargetCheck::CannotOpen, "GEOMETRY.BIN"}},
+        {"no geometry, but its backup", "CAR", {"GEOMETRY.BIN"},
+         {{"GEOMETRY.BIN.BAK", "g"}, {"CARSETUP_INSTALLED", InstallRecordText(true)}}, {}, true,
+         {TargetCheck::CannotOpen, "GEOMETRY.BIN"}, {}},
+        {"no textures, set aside by an interrupted install", "CAR", {"TEXTURES.BIN"},
+         {{"TEXTURES.BIN.OLD", "t"}, {"CARSETUP_INSTALLING", workRecord}}, {}, true,
+         {TargetCheck::CannotOpen, "TEXTURES.BIN"}, {}},
+        {"no textures, and a file of its aside name that no install left", "CAR",
+         {"TEXTURES.BIN"}, {{"TEXTURES.BIN.OLD", "t"}}, {}, true,
+         {TargetCheck::CannotOpen, "TEXTURES.BIN"}, {TargetCheck::CannotOpen, "TEXTURES.BIN"}},
+        {"a package file gone, and a link", "CAR", {}, {}, {"GEOMETRY.BIN"}, false,
+         {TargetCheck::ModPackage, ""}, {TargetCheck::ModPackage, ""}},
+        {"a link, and a backup of the player's", "CAR", {}, {{"GEOMETRY.BIN.BAK", "g"}},
+         {"TEXTURES.BIN"}, true,
+         {TargetCheck::Link, "TEXTURES.BIN"}, {TargetCheck::Link, "TEXTURES.BIN"}},
+        {"a backup of the player's", "CAR", {}, {{"TEXTURES.BIN.BAK", "t"}}, {}, true,
+         {TargetCheck::PlayersFile, "TEXTURES.BIN.BAK"}, {}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const GamePaths paths = GamePathsFor("G/", c.car, '/');
+        const auto pathOf = [&](const std::string& name) {
+            return name == "GLOBAL" ? paths.globalMemoryFile : paths.carFolder + name;
+        };
+        MemoryFolder folder;
+        for (const char* name : {"GLOBAL", "GEOMETRY.BIN", "TEXTURES.BIN"})
+            folder.files[pathOf(name)] = name;
+        for (const std::string& name : c.removed)
+            folder.files.erase(pathOf(name));
+        for (const auto& added : c.added)
+            folder.files[pathOf(added.first)] = added.second;
+        for (const std::string& name : c.links)
+            folder.links.insert(pathOf(name));
+        const GameFolderQuery query = folder.Query();
+        TargetOpens opens;
+        opens.globalMemoryFile = [&] { return query.isFile(paths.globalMemoryFile); };
+        opens.carFile = [&](std::size_t asset) {
+            return query.isFile(paths.carFolder + kAssetFiles[asset]);
+        };
+        opens.modPackage = [&] { return c.packageOpens; };
+        for (const GameCommand command : {GameCommand::Install, GameCommand::Restore}) {
+            SCOPED_TRACE(command == GameCommand::Install ? "Install" : "Restore original");
+            const Expected& expected = command == GameCommand::Install ? c.install : c.restore;
+            const TargetFailure failure =
+                    FirstTargetFailure(command, c.car, true, paths, opens, query);
+            EXPECT_EQ(failure.check, expected.check);
+            EXPECT_EQ(failure.path, expected.path.empty() ? "" : pathOf(expected.path));
+        }
+    }
+}
+
 TEST(InstallRules, ALinkIsFoundAmongTheFilesThatAreMovedButNotAtTheGlobalMemoryFile)
 {
     MemoryFolder folder = CarFolder();

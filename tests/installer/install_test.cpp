@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "installer/restore.h"
+#include "rules/install_rules.h"
 #include "tests/installer/command_test.h"
 
 namespace {
@@ -16,7 +17,7 @@ TEST_F(InstallTest, CancellingTheFolderDialogChangesNothing)
     EXPECT_EQ(driver.Seen(),
               (std::vector<SeenDialog>{FolderDialog(), Box("Installation canceled.")}));
     EXPECT_EQ(modState.gameFolder, "");
-    EXPECT_EQ(GameFiles(), original);
+    EXPECT_EQ(GameFolderFiles(), original);
 }
 
 TEST_F(InstallTest, AFileThatDoesNotOpenStopsTheInstallFirst)
@@ -42,7 +43,7 @@ TEST_F(InstallTest, AFileThatDoesNotOpenStopsTheInstallFirst)
         SetUp();
         modState.hasConfig = missing.hasConfig;
         ASSERT_TRUE(DeleteFileA(missing.path.c_str()));
-        const FolderFiles before = GameFiles();
+        const FolderFiles before = GameFolderFiles();
         ChooseGameFolder();
 
         EXPECT_FALSE(InstallMod());
@@ -50,7 +51,7 @@ TEST_F(InstallTest, AFileThatDoesNotOpenStopsTheInstallFirst)
                   (std::vector<SeenDialog>{
                           FolderDialog(),
                           Box("Failed to open file: " + missing.path + "\r\n" + missing.second)}));
-        EXPECT_EQ(GameFiles(), before);
+        EXPECT_EQ(GameFolderFiles(), before);
     }
     // A folder without the cars' folder is not the game's either.
     SetUp();
@@ -69,11 +70,11 @@ TEST_F(InstallTest, InstallsTheAssetsAndTheRecordAfterBackingThemUp)
     EXPECT_TRUE(InstallMod());
     EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{FolderDialog(), Box(InstalledText())}));
     EXPECT_EQ(modState.gameFolder, game.folder);
-    EXPECT_EQ(modState.globalMemoryFilePath, Path(kGlobalMemory));
-    EXPECT_EQ(modState.carFolderPath, game.carFolder);
-    EXPECT_EQ(modState.modFolder, package->folder);
-    EXPECT_EQ(modState.uninstallBackupPath, Path(kUninstallBackup));
-    EXPECT_EQ(GameFiles(), Installed(original));
+    const GamePaths paths = GamePathsFor(modState.gameFolder, modState.info.car_folder, '\\');
+    EXPECT_EQ(paths.globalMemoryFile, Path(kGlobalMemory));
+    EXPECT_EQ(paths.carFolder, game.carFolder);
+    EXPECT_EQ(paths.uninstallBackup, Path(kUninstallBackup));
+    EXPECT_EQ(GameFolderFiles(), Installed(original));
 }
 
 TEST_F(InstallTest, WithTheSwitchOffOnlyTheBaseBlockIsWrittenButAllBlocksAreSaved)
@@ -88,7 +89,7 @@ TEST_F(InstallTest, WithTheSwitchOffOnlyTheBaseBlockIsWrittenButAllBlocksAreSave
     const std::size_t position = Position();
     const Bytes backup = Join({Slice(global, position + 16, 64), Slice(global, position + 296, 6),
                                Slice(global, position + 310, 6), Bytes(8, 0)});
-    const FolderFiles files = GameFiles();
+    const FolderFiles files = GameFolderFiles();
     EXPECT_EQ(files.at(kUninstallBackup), backup);
     EXPECT_EQ(files.at(kGlobalMemory), WithRecord(global, position, modState.carConfig, false));
     EXPECT_EQ(files, Installed(original));
@@ -101,8 +102,8 @@ TEST_F(InstallTest, AModWithoutConfigurationLeavesTheGlobalMemoryFileAlone)
 
     EXPECT_TRUE(InstallMod());
     EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{FolderDialog(), Box(InstalledText())}));
-    EXPECT_EQ(GameFiles(), Installed(original));
-    EXPECT_EQ(GameFiles().count(kUninstallBackup), 0u);
+    EXPECT_EQ(GameFolderFiles(), Installed(original));
+    EXPECT_EQ(GameFolderFiles().count(kUninstallBackup), 0u);
 }
 
 TEST_F(InstallTest, AnAssetThatCannotBeReplacedStopsTheInstallWithNothingChanged)
@@ -119,7 +120,7 @@ TEST_F(InstallTest, AnAssetThatCannotBeReplacedStopsTheInstallWithNothingChanged
                           FolderDialog(),
                           Box("Installation failed. Cannot copy from: " + package->folder + name +
                               " to: " + game.carFolder + name)}));
-        EXPECT_EQ(GameFiles(), original);
+        EXPECT_EQ(GameFolderFiles(), original);
         SetReadOnly(game.carFolder + name, false);
     }
 }
@@ -139,7 +140,7 @@ TEST_F(InstallTest, NoAssetIsReplacedWithoutItsBackup)
                   (std::vector<SeenDialog>{FolderDialog(),
                                            Box("Installation failed. Cannot back up: " + source +
                                                " to: " + source + ".BAK")}));
-        EXPECT_EQ(GameFiles(), original);
+        EXPECT_EQ(GameFolderFiles(), original);
     }
 }
 
@@ -173,7 +174,7 @@ TEST_F(InstallTest, TheSavedRecordIsKeptOnlyOverAnInstallNotRestored)
         // The install that made the backups recorded them, and whether it saved the record.
         if (keep.geometryBackup || keep.texturesBackup)
             WriteFileBytes(Path(kInstallRecord), InstallRecordBytes(keep.uninstallSize > 0));
-        const FolderFiles before = GameFiles();
+        const FolderFiles before = GameFolderFiles();
         ChooseGameFolder();
 
         EXPECT_TRUE(InstallMod());
@@ -186,7 +187,7 @@ TEST_F(InstallTest, TheSavedRecordIsKeptOnlyOverAnInstallNotRestored)
             expected[kTexturesBackup] = oldTextures;
         if (keep.kept)
             expected[kUninstallBackup] = stale;
-        EXPECT_EQ(GameFiles(), expected);
+        EXPECT_EQ(GameFolderFiles(), expected);
     }
 }
 
@@ -215,7 +216,7 @@ TEST_F(InstallTest, ABackupThatNoInstallRecordedIsThePlayersAndStopsIt)
         if (backup.savedRecord)
             WriteFileBytes(Path(kUninstallBackup),
                            UninstallBackupBytes(PatternBytes(8192, 35), Position(), false, -1));
-        const FolderFiles before = GameFiles();
+        const FolderFiles before = GameFolderFiles();
         ChooseGameFolder();
 
         EXPECT_FALSE(InstallMod());
@@ -227,7 +228,7 @@ TEST_F(InstallTest, ABackupThatNoInstallRecordedIsThePlayersAndStopsIt)
                           found +
                           "\r\nIf an earlier install made it, run Restore original first; "
                           "otherwise move it elsewhere and try again."});
-        EXPECT_EQ(GameFiles(), before);
+        EXPECT_EQ(GameFolderFiles(), before);
     }
 }
 
@@ -244,7 +245,7 @@ TEST_F(InstallTest, AFailureAfterTheAssetsPutEverythingBack)
                       FolderDialog(),
                       Box(WithSystemReason("Failed to save data to file: " + Path(kUninstallBackup),
                                            ERROR_ACCESS_DENIED))}));
-    EXPECT_EQ(GameFiles(), original);
+    EXPECT_EQ(GameFolderFiles(), original);
 }
 
 TEST_F(InstallTest, TheRecordIsCheckedBeforeAnythingChanges)
@@ -292,12 +293,12 @@ TEST_F(InstallTest, TheRecordIsCheckedBeforeAnythingChanges)
                                            ERROR_ACCESS_DENIED));
             break;
         }
-        const FolderFiles before = GameFiles();
+        const FolderFiles before = GameFolderFiles();
         ChooseGameFolder();
 
         EXPECT_FALSE(InstallMod());
         EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{FolderDialog(), refusal}));
-        EXPECT_EQ(GameFiles(), before);
+        EXPECT_EQ(GameFolderFiles(), before);
         EXPECT_EQ(IsReadOnly(global), check.change == Change::ReadOnly);
     }
 }
@@ -337,7 +338,7 @@ TEST_F(LongPathTest, AnInstallBeyondMaxPathIsUndoneByRestore)
         ASSERT_EQ(game.folder.size(), length + 1);
         ChooseGameFolder();
         ASSERT_TRUE(InstallMod());
-        EXPECT_EQ(GameFiles(), Installed(original));
+        EXPECT_EQ(GameFolderFiles(), Installed(original));
         ExpectRestoreGivesTheCarBack();
     }
 }
@@ -353,12 +354,12 @@ TEST_F(InstallTest, AFolderNamedInAnyScriptIsInstalledIntoAndRestored)
         SCOPED_TRACE(name.first);
         SetUp();
         game = MakeGameFolderAt(parent + name.second + "\\", "CAMARON", GameGlobalMemory());
-        original = GameFiles();
+        original = GameFolderFiles();
         ChooseGameFolder();
 
         ASSERT_TRUE(InstallMod());
         EXPECT_EQ(modState.gameFolder, game.folder);
-        EXPECT_EQ(GameFiles(), Installed(original));
+        EXPECT_EQ(GameFolderFiles(), Installed(original));
         ExpectRestoreGivesTheCarBack();
         EXPECT_EQ(ReadFolderFiles(decoy.folder), decoyFiles);
     }
@@ -391,7 +392,7 @@ TEST_F(InstallTest, AFolderThePlayerCannotWriteSaysWhatToDo)
                       Box(WithSystemReason("Failed to save data to file: " + game.carFolder +
                                                    "CARSETUP_INSTALLING",
                                            ERROR_ACCESS_DENIED, true))}));
-    EXPECT_EQ(GameFiles(), original);
+    EXPECT_EQ(GameFolderFiles(), original);
 }
 
 TEST_F(InstallTest, AnEmptyCarFolderIsRefusedBeforeAnythingIsTouched)
@@ -401,7 +402,7 @@ TEST_F(InstallTest, AnEmptyCarFolderIsRefusedBeforeAnythingIsTouched)
     modState.hasConfig = false;
     WriteFileBytes(game.folder + "CARS\\GEOMETRY.BIN", OriginalGeometry());
     WriteFileBytes(game.folder + "CARS\\TEXTURES.BIN", OriginalTextures());
-    const FolderFiles before = GameFiles();
+    const FolderFiles before = GameFolderFiles();
     ASSERT_EQ(before.count("CARS\\GEOMETRY.BIN"), 1u);
     for (const bool install : {true, false}) {
         SCOPED_TRACE(install ? "Install" : "Restore original");
@@ -410,7 +411,7 @@ TEST_F(InstallTest, AnEmptyCarFolderIsRefusedBeforeAnythingIsTouched)
         EXPECT_FALSE(install ? InstallMod() : RestoreOriginal());
         EXPECT_EQ(driver.MessageTexts(),
                   std::vector<std::string>{"Car folder in mod.ini is empty."});
-        EXPECT_EQ(GameFiles(), before);
+        EXPECT_EQ(GameFolderFiles(), before);
         modState.gameFolder.clear();
     }
 }

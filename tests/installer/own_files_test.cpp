@@ -79,7 +79,7 @@ TEST_F(OwnFilesTest, APlayersFileUnderANameOfTheProgramsIsKeptByteForByte)
             }
             const Bytes players = PatternBytes(60, 99);
             WriteFileBytes(Path(name), players);
-            const FolderFiles before = GameFiles();
+            const FolderFiles before = GameFolderFiles();
 
             if (c.restore) {
                 // Restore makes none of these files and leaves them where they are.
@@ -88,7 +88,7 @@ TEST_F(OwnFilesTest, APlayersFileUnderANameOfTheProgramsIsKeptByteForByte)
                 FolderFiles expected = original;
                 expected[kUninstallBackup] = before.at(kUninstallBackup);
                 expected[name] = players;
-                EXPECT_EQ(GameFiles(), expected);
+                EXPECT_EQ(GameFolderFiles(), expected);
             } else {
                 ChooseGameFolder();
                 EXPECT_FALSE(InstallMod());
@@ -96,7 +96,7 @@ TEST_F(OwnFilesTest, APlayersFileUnderANameOfTheProgramsIsKeptByteForByte)
                           (std::vector<SeenDialog>{FolderDialog(),
                                                    Box(kNotOwn + Path(name) +
                                                        "\r\nMove it elsewhere and try again.")}));
-                EXPECT_EQ(GameFiles(), before);
+                EXPECT_EQ(GameFolderFiles(), before);
             }
         }
     }
@@ -128,7 +128,7 @@ TEST_F(OwnFilesTest, AnUninstallBackupThatIsNoWholeRecordIsThePlayers)
             WriteFileBytes(Path(kGeometryBackup), OriginalGeometry());
             WriteFileBytes(Path(kTexturesBackup), OriginalTextures());
         }
-        const FolderFiles before = GameFiles();
+        const FolderFiles before = GameFolderFiles();
         ChooseGameFolder();
 
         EXPECT_EQ(InstallMod(), !c.hasConfig);
@@ -136,9 +136,9 @@ TEST_F(OwnFilesTest, AnUninstallBackupThatIsNoWholeRecordIsThePlayers)
             EXPECT_EQ(driver.MessageTexts(),
                       std::vector<std::string>{kNotOwn + Path(kUninstallBackup) +
                                                "\r\nMove it elsewhere and try again."});
-            EXPECT_EQ(GameFiles(), before);
+            EXPECT_EQ(GameFolderFiles(), before);
         } else {
-            EXPECT_EQ(GameFiles(), Installed(before));
+            EXPECT_EQ(GameFolderFiles(), Installed(before));
         }
         EXPECT_EQ(ReadFileBytes(Path(kUninstallBackup)), players);
     }
@@ -159,7 +159,7 @@ TEST_F(OwnFilesTest, LeftoversBesideTheWorkRecordAreTheProgramsAndArePutRight)
         SCOPED_TRACE(c.what);
         SetUp();
         Install();
-        const FolderFiles installed = GameFiles();
+        const FolderFiles installed = GameFolderFiles();
         // An install over this one, cut short: the textures staged, the uninstall backup set
         // aside beside its new copy, and, for Restore, the geometry set aside before the staged
         // one took its name.
@@ -183,7 +183,7 @@ TEST_F(OwnFilesTest, LeftoversBesideTheWorkRecordAreTheProgramsAndArePutRight)
                   std::vector<std::string>{c.restore ? UninstalledText() : InstalledText()});
         FolderFiles expected = c.restore ? original : installed;
         expected[kUninstallBackup] = installed.at(kUninstallBackup);
-        EXPECT_EQ(GameFiles(), expected);
+        EXPECT_EQ(GameFolderFiles(), expected);
     }
 }
 
@@ -212,7 +212,7 @@ TEST_F(OwnFilesTest, ALinkInTheCarsFolderIsRefusedBeforeAnyChange)
         PutLink(c.link);
         if (HasFatalFailure())
             return;
-        const FolderFiles before = GameFiles();
+        const FolderFiles before = GameFolderFiles();
         const FolderFiles outsideBefore = ReadFolderFiles(outsideFolder);
         if (!c.restore)
             ChooseGameFolder();
@@ -222,7 +222,7 @@ TEST_F(OwnFilesTest, ALinkInTheCarsFolderIsRefusedBeforeAnyChange)
         if (!c.restore)
             expected.insert(expected.begin(), FolderDialog());
         EXPECT_EQ(driver.Seen(), expected);
-        EXPECT_EQ(GameFiles(), before);
+        EXPECT_EQ(GameFolderFiles(), before);
         EXPECT_EQ(ReadFolderFiles(outsideFolder), outsideBefore);
         TearDown();
     }
@@ -297,12 +297,12 @@ TEST_F(OwnFilesTest, ACarFolderThatIsADrivesRootWorksAsAnyOther)
     while (finalPath() != L"\\\\?\\B:\\" && GetTickCount64() - start < 10000)
         Sleep(50);
     ASSERT_EQ(finalPath(), L"\\\\?\\B:\\");
-    original = GameFiles();
+    original = GameFolderFiles();
 
     ChooseGameFolder();
     const bool installed = InstallMod();
     EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{InstalledText()});
-    EXPECT_EQ(GameFiles(), Installed(original));
+    EXPECT_EQ(GameFolderFiles(), Installed(original));
     if (installed)
         ExpectRestoreGivesTheCarBack();
     RemoveTree(volume);
@@ -322,14 +322,14 @@ TEST_F(OwnFilesTest, AGameWhoseFoldersAreLinksWorksAsAnyOther)
     game.folder = folder;
     game.globalMemoryFile = folder + kGlobalMemory;
     game.carFolder = folder + "CARS\\CAMARON\\";
-    original = GameFiles();
+    original = GameFolderFiles();
     ASSERT_EQ(original, ReadFolderFiles(moved.folder));
 
     Install();
-    EXPECT_EQ(GameFiles(), Installed(original));
+    EXPECT_EQ(GameFolderFiles(), Installed(original));
     EXPECT_TRUE(RestoreOriginal());
     EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{UninstalledText()});
-    FolderFiles restored = GameFiles();
+    FolderFiles restored = GameFolderFiles();
     restored.erase(kUninstallBackup);
     EXPECT_EQ(restored, original);
 }

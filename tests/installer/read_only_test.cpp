@@ -14,7 +14,7 @@ protected:
     std::vector<std::string> ReadOnlyFiles() const
     {
         std::vector<std::string> marked;
-        for (const auto& file : GameFiles())
+        for (const auto& file : GameFolderFiles())
             if (IsReadOnly(Path(file.first.c_str())))
                 marked.push_back(file.first);
         return marked;
@@ -27,7 +27,7 @@ TEST_F(ReadOnlyTest, CopiesOfReadOnlyModFilesAreNotReadOnlyAndRestoreFinishes)
     SetReadOnly(package->folder + "TEXTURES.BIN", true);
     ChooseGameFolder();
     ASSERT_TRUE(InstallMod());
-    EXPECT_EQ(GameFiles(), Installed(original));
+    EXPECT_EQ(GameFolderFiles(), Installed(original));
     EXPECT_EQ(ReadOnlyFiles(), std::vector<std::string>{});
     // A second install replaces the first one's files, and Restore the second one's.
     driver.Clear();

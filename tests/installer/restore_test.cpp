@@ -40,7 +40,7 @@ TEST_F(RestoreTest, RightAfterAnInstallItUsesTheKnownFolderAndPutsEverythingBack
     Install();
     EXPECT_TRUE(RestoreOriginal());
     EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{Box(UninstalledText())}));
-    EXPECT_EQ(GameFiles(), Restored());
+    EXPECT_EQ(GameFolderFiles(), Restored());
 }
 
 TEST_F(RestoreTest, WithoutAKnownFolderItAsks)
@@ -81,7 +81,7 @@ TEST_F(RestoreTest, WithoutAKnownFolderItAsks)
                                      Box(kBackupNotFound), CannotMove("GEOMETRY.BIN")};
         EXPECT_EQ(driver.Seen(), expected);
         EXPECT_EQ(modState.gameFolder, ask.cancel ? "" : game.folder);
-        EXPECT_EQ(GameFiles(), original);
+        EXPECT_EQ(GameFolderFiles(), original);
     }
 }
 
@@ -90,7 +90,7 @@ TEST_F(RestoreTest, AShortSavedRecordIsNotWrittenButTheAssetsComeBack)
     Install();
     const Bytes shortRecord = PatternBytes(50, 34);
     WriteFileBytes(Path(kUninstallBackup), shortRecord);
-    const Bytes installedGlobal = GameFiles().at(kGlobalMemory);
+    const Bytes installedGlobal = GameFolderFiles().at(kGlobalMemory);
 
     EXPECT_TRUE(RestoreOriginal());
     EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{Box("Failed to load data from file: " +
@@ -99,7 +99,7 @@ TEST_F(RestoreTest, AShortSavedRecordIsNotWrittenButTheAssetsComeBack)
     FolderFiles expected = original;
     expected[kGlobalMemory] = installedGlobal;
     expected[kUninstallBackup] = shortRecord;
-    EXPECT_EQ(GameFiles(), expected);
+    EXPECT_EQ(GameFolderFiles(), expected);
 }
 
 TEST_F(RestoreTest, LaterRestoresLeaveARecordThatChangedSinceAndStopAtTheMissingBackups)
@@ -113,12 +113,12 @@ TEST_F(RestoreTest, LaterRestoresLeaveARecordThatChangedSinceAndStopAtTheMissing
         const CarConfigRecord changed = PatternRecord(seed, 0);
         WriteFileBytes(Path(kGlobalMemory),
                        WithRecord(original[kGlobalMemory], Position(), changed, true));
-        const FolderFiles before = GameFiles();
+        const FolderFiles before = GameFolderFiles();
         driver.Clear();
 
         EXPECT_FALSE(RestoreOriginal());
         EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{CannotMove("GEOMETRY.BIN")}));
-        EXPECT_EQ(GameFiles(), before);
+        EXPECT_EQ(GameFolderFiles(), before);
     }
 }
 
@@ -129,7 +129,7 @@ TEST_F(RestoreTest, AModWithoutConfigurationMovesOnlyTheAssetsBack)
 
     EXPECT_TRUE(RestoreOriginal());
     EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{Box(UninstalledText())}));
-    EXPECT_EQ(GameFiles(), original);
+    EXPECT_EQ(GameFolderFiles(), original);
 }
 
 TEST_F(RestoreTest, AGameFileThatRefusesTheRecordIsReportedBeforeAnyAssetMoves)
@@ -145,34 +145,34 @@ TEST_F(RestoreTest, AGameFileThatRefusesTheRecordIsReportedBeforeAnyAssetMoves)
             refusal = Box(WithSystemReason("Failed to open file for writing: " + global,
                                            ERROR_ACCESS_DENIED));
         } else {
-            Bytes cut = GameFiles().at(kGlobalMemory);
+            Bytes cut = GameFolderFiles().at(kGlobalMemory);
             cut.resize(Position() + 300);
             WriteFileBytes(global, cut);
             refusal = Box("Record of car CAMARON lies beyond the end of file: " + global);
         }
-        const FolderFiles before = GameFiles();
+        const FolderFiles before = GameFolderFiles();
 
         EXPECT_FALSE(RestoreOriginal());
         EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{refusal}));
-        EXPECT_EQ(GameFiles(), before);
+        EXPECT_EQ(GameFolderFiles(), before);
     }
 }
 
 TEST_F(RestoreTest, InstallInstallRestoreGivesTheOriginalGameFileBack)
 {
     Install();
-    const Bytes savedByFirst = GameFiles().at(kUninstallBackup);
+    const Bytes savedByFirst = GameFolderFiles().at(kUninstallBackup);
     // A second mod over the first, without a restore between them.
     modState.carConfig = PatternRecord(41, 0);
     Install();
-    EXPECT_EQ(GameFiles().at(kUninstallBackup), savedByFirst);
-    EXPECT_EQ(GameFiles().at(kGlobalMemory),
+    EXPECT_EQ(GameFolderFiles().at(kUninstallBackup), savedByFirst);
+    EXPECT_EQ(GameFolderFiles().at(kGlobalMemory),
               WithRecord(original[kGlobalMemory], Position(), modState.carConfig, true));
 
     EXPECT_TRUE(RestoreOriginal());
     EXPECT_EQ(driver.Seen(), (std::vector<SeenDialog>{Box(UninstalledText())}));
-    EXPECT_EQ(GameFiles().at(kGlobalMemory), original[kGlobalMemory]);
-    EXPECT_EQ(GameFiles(), Restored());
+    EXPECT_EQ(GameFolderFiles().at(kGlobalMemory), original[kGlobalMemory]);
+    EXPECT_EQ(GameFolderFiles(), Restored());
 }
 
 } // namespace

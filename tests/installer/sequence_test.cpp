@@ -63,13 +63,13 @@ protected:
             expected[kInstallRecord] = InstallRecordBytes(true);
             break;
         }
-        EXPECT_EQ(GameFiles(), expected);
+        EXPECT_EQ(GameFolderFiles(), expected);
     }
     // The original car: the assets and the whole record as the fixture made them, with the
     // saved record left behind as every restore leaves it.
     void ExpectOriginalCar() const
     {
-        FolderFiles files = GameFiles();
+        FolderFiles files = GameFolderFiles();
         EXPECT_EQ(files[kGlobalMemory], original.at(kGlobalMemory));
         EXPECT_EQ(files[kGeometry], OriginalGeometry());
         EXPECT_EQ(files[kTextures], OriginalTextures());

@@ -309,9 +309,9 @@ std::vector<GameCase> GameCases()
         {"no global memory file", "MURCIELAGO",
          [](const GameFixture& g) { std::filesystem::remove(g.globalMemoryFile); },
          {"{file}: error: Failed to open file: {file}"}},
+        // Install stops at the first file that does not open, and so does its dry run.
         {"no car files", "MURCIELAGO", [](const GameFixture& g) { std::filesystem::remove_all(g.carFolder); },
-         {"{car}GEOMETRY.BIN: error: Failed to open file: {car}GEOMETRY.BIN",
-          "{car}TEXTURES.BIN: error: Failed to open file: {car}TEXTURES.BIN"}},
+         {"{car}GEOMETRY.BIN: error: Failed to open file: {car}GEOMETRY.BIN"}},
         {"an empty global memory file", "MURCIELAGO", [](const GameFixture& g) { PutFile(g.globalMemoryFile, {}); },
          {"{file}: error: Failed to load data from: {file}"}},
         {"no marker", "MURCIELAGO",

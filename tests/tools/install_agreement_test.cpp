@@ -126,16 +126,16 @@ public:
     void UseConfiguration(const Bytes& file)
     {
         WriteFileBytes(package->folder + "shadow.drovan", file);
-        modState.modFolder = package->folder;
         modState.info.settings = "shadow";
         modState.hasConfig = true;
         modState.carConfig = CarConfigRecord{};
-        ASSERT_TRUE(ReadCarConfigFile(modState.carConfig));
+        ASSERT_TRUE(ReadCarConfigFile(package->folder, "shadow", modState.carConfig));
     }
     void UseNoConfiguration()
     {
         package.reset();
         package = std::make_unique<ModPackageFixture>(ModIniText("CAMARON", "Shadow GT", "Jo", ""));
+        modState.modFolder = package->folder;
         modState.info.settings = "";
         modState.hasConfig = false;
     }
@@ -187,14 +187,14 @@ public:
     // Installs after a dry run and expects the folder that the dry run described.
     void ExpectDryRunToBeInstall()
     {
-        const FolderFiles before = GameFiles();
+        const FolderFiles before = GameFolderFiles();
         const ToolRun run = RunTool({"check", package->folder, game.folder});
         ASSERT_EQ(run.status, 0) << run.err;
         const std::vector<Step> plan = PlanOf(run.out, game.folder);
-        EXPECT_EQ(GameFiles(), before) << "the dry run changed the game folder";
+        EXPECT_EQ(GameFolderFiles(), before) << "the dry run changed the game folder";
         ChooseGameFolder();
         ASSERT_TRUE(InstallMod());
-        EXPECT_EQ(GameFiles(), Applied(plan, before, game.folder)) << run.out;
+        EXPECT_EQ(GameFolderFiles(), Applied(plan, before, game.folder)) << run.out;
     }
 };
 

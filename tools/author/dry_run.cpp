@@ -13,14 +13,6 @@
 
 namespace {
 
-// The game folder's paths as Install would use them, matched to the files there.
-struct GameFiles {
-    GamePaths paths;       // as Install forms them, for their lengths
-    std::string global;    // the global memory file
-    std::string carFolder; // ends with a separator
-    std::string uninstall;
-};
-
 // The game folder as the tool sees it, for the installer's rules: names matched as Windows
 // matches them, and nothing opened that is no regular file.
 bool ReadStart(const std::string& path, std::size_t capacity, std::string& bytes)
@@ -47,70 +39,72 @@ GameFolderQuery ToolGameFolder(const std::string& carFolder)
     return query;
 }
 
-GamePaths FoundPaths(const GameFiles& game)
+// The game folder's paths as Install would use them, each matched to the file there. Matched
+// without regard to case, a name keeps its length.
+GamePaths FindGamePaths(const std::string& gameFolder, const std::string& car)
 {
-    return {game.global, game.carFolder, game.uninstall};
+    const GamePaths formed = GamePathsFor(gameFolder, PathNameOf(car), kSeparator);
+    return {FindAsWindows(gameFolder, formed.globalMemoryFile),
+            FindAsWindows(gameFolder, formed.carFolder),
+            FindAsWindows(gameFolder, formed.uninstallBackup)};
 }
 
-GameFiles FindGameFiles(const std::string& gameFolder, const std::string& car)
+// Install's checks before anything changes, in its order and words, through the tool's own
+// look at the files; the package's files are start-up's, which check reports already.
+bool CheckTargets(const PackageReading& package, const GamePaths& game, Findings& findings)
 {
-    GameFiles files;
-    files.paths = GamePathsFor(gameFolder, PathNameOf(car), kSeparator);
-    files.global = FindAsWindows(gameFolder, files.paths.globalMemoryFile);
-    files.carFolder = FindAsWindows(gameFolder, files.paths.carFolder);
-    files.uninstall = FindAsWindows(gameFolder, files.paths.uninstallBackup);
-    return files;
+    TargetOpens opens;
+    opens.globalMemoryFile = [&game] { return CanRead(game.globalMemoryFile); };
+    opens.carFile = [&game](std::size_t asset) {
+        return CanRead(game.carFolder + kAssetFiles[asset]);
+    };
+    opens.modPackage = [] { return true; };
+    const TargetFailure failure =
+            FirstTargetFailure(GameCommand::Install, package.info.car_folder, package.hasConfig,
+                               game, opens, ToolGameFolder(game.carFolder));
+    if (failure.check == TargetCheck::None)
+        return true;
+    ReportInstallError(findings,
+                       failure.check == TargetCheck::CarFolderEmpty ? package.modIniPath
+                                                                    : failure.path,
+                       failure.text);
+    return false;
 }
 
-// The checks before anything changes: the car's folder named, the paths' lengths, the game's
-// files there; when Install writes the record, the record found inside a file that opens for
-// update.
-bool CheckTargets(const PackageReading& package, const GameFiles& game, bool writesRecord,
-                  RecordPlace& place, Findings& findings)
+// When Install writes the record: the record found inside a file that opens for update.
+bool CheckRecord(const PackageReading& package, const GamePaths& game, RecordPlace& place,
+                 Findings& findings)
 {
-    const int before = findings.errors;
-    const std::string tooLong = FindPathTooLong(PathsInUse(game.paths));
-    if (!tooLong.empty()) {
-        ReportInstallError(findings, tooLong, PathTooLongText(tooLong));
-        return false;
-    }
-    if (!CanRead(game.global))
-        ReportInstallError(findings, game.global, CannotOpenText(game.global));
-    for (const char* name : kAssetFiles)
-        if (!CanRead(game.carFolder + name))
-            ReportInstallError(findings, game.carFolder + name,
-                               CannotOpenText(game.carFolder + name));
-    if (findings.errors > before || !writesRecord)
-        return findings.errors == before;
-
     const std::string& car = package.info.car_folder;
-    const RecordSearch search = SearchRecordFile(game.global, car, place);
+    const RecordSearch search = SearchRecordFile(game.globalMemoryFile, car, place);
     if (search != RecordSearch::Found) {
-        std::string text = RecordSearchText(search, FromSystemCodePage(car), game.global);
+        std::string text = RecordSearchText(search, FromSystemCodePage(car), game.globalMemoryFile);
         if (search == RecordSearch::UnknownCar)
             text += "\r\n" + UnknownCarHint(car);
-        ReportInstallError(findings, game.global, text);
+        ReportInstallError(findings, game.globalMemoryFile, text);
         return false;
     }
-    if (!OpensAs(game.global, "r+b")) {
-        ReportInstallError(findings, game.global, CannotUpdateText(game.global));
+    if (!OpensAs(game.globalMemoryFile, "r+b")) {
+        ReportInstallError(findings, game.globalMemoryFile,
+                           CannotUpdateText(game.globalMemoryFile));
         return false;
     }
     return true;
 }
 
-bool ReadCurrentRecord(const GameFiles& game, const RecordPlace& place, CarConfigRecord& record,
+bool ReadCurrentRecord(const GamePaths& game, const RecordPlace& place, CarConfigRecord& record,
                        Findings& findings)
 {
-    const bool read = ReadRecordFile(game.global, "rb", place, record, kAllRecordBlocks);
+    const bool read = ReadRecordFile(game.globalMemoryFile, "rb", place, record, kAllRecordBlocks);
     if (!read)
-        ReportInstallError(findings, game.global, CannotReadRecordText(game.global));
+        ReportInstallError(findings, game.globalMemoryFile,
+                           CannotReadRecordText(game.globalMemoryFile));
     return read;
 }
 
 // What stops Install once it has begun, before it has changed anything: a car file that does
 // not take writing, or a name of the backup or of the staged copy that something else holds.
-void CheckReplacements(const PackageReading& package, const GameFiles& game, Findings& findings)
+void CheckReplacements(const PackageReading& package, const GamePaths& game, Findings& findings)
 {
     for (const char* name : kAssetFiles) {
         const std::string target = game.carFolder + name;
@@ -128,15 +122,15 @@ void CheckReplacements(const PackageReading& package, const GameFiles& game, Fin
 
 // Install's work record is there, whole or cut short: the files under the names of its own are
 // then its own.
-bool WorkRecordThere(const GameFiles& game)
+bool WorkRecordThere(const GamePaths& game)
 {
-    return WorkRecordThere(FoundPaths(game), ToolGameFolder(game.carFolder));
+    return WorkRecordThere(game, ToolGameFolder(game.carFolder));
 }
 
 // A name of the program's own files taken by what is neither a file nor a folder (a FIFO):
 // Install makes, moves or removes no file there, and stops where it first needs the name, in
 // the words of that step. The staged copies of the car's files are CheckReplacements'.
-void CheckNamesTakenByNoFile(const PackageReading& package, const GameFiles& game,
+void CheckNamesTakenByNoFile(const PackageReading& package, const GamePaths& game,
                              Findings& findings)
 {
     const auto taken = [](const std::string& path) {
@@ -147,7 +141,7 @@ void CheckNamesTakenByNoFile(const PackageReading& package, const GameFiles& gam
         ReportInstallError(findings, record, CannotSaveText(record));
         return;
     }
-    const std::string& saved = game.uninstall;
+    const std::string& saved = game.uninstallBackup;
     // A file is set aside only when there is one to set aside.
     if (package.hasConfig && (taken(saved) || taken(StagingPathOf(saved)) ||
                               (taken(AsidePathOf(saved)) && IsPlainFile(saved)))) {
@@ -161,26 +155,9 @@ void CheckNamesTakenByNoFile(const PackageReading& package, const GameFiles& gam
                                CannotCopyText(ModFilePath(package, name), game.carFolder + name));
 }
 
-// Install never moves or writes the file that a link points to; a file of the player's under a
-// name that Install needs stops it before any change, and so does an uninstall backup that is
-// no whole record, for a mod that writes one.
-void CheckOwnNames(const PackageReading& package, const GameFiles& game, Findings& findings)
-{
-    const GameFolderQuery query = ToolGameFolder(game.carFolder);
-    const std::string link = FindLink(FoundPaths(game), query);
-    if (!link.empty()) {
-        ReportInstallError(findings, link, LinkText(link));
-        return;
-    }
-    const std::string players = FindPlayersFile(FoundPaths(game), package.hasConfig, query);
-    if (!players.empty())
-        ReportInstallError(findings, players, NotOwnFileText(players));
-    CheckNamesTakenByNoFile(package, game, findings);
-}
-
 // The car's folder must take new files: Install's work record is the first that it makes
 // there, before any other change.
-void CheckCarFolderTakesFiles(const GameFiles& game, Findings& findings)
+void CheckCarFolderTakesFiles(const GamePaths& game, Findings& findings)
 {
     const std::string record = WorkRecordPathOf(game.carFolder);
     if (FactsOf(game.carFolder).kind == FileKind::Folder && !CanCreateIn(game.carFolder))
@@ -214,7 +191,7 @@ void PlanLeftovers(const std::string& path, const GameFolderQuery& query)
                   AsidePathOf(path) + " to " + path + " (left by an interrupted command)");
 }
 
-void PlanAssets(const PackageReading& package, const GameFiles& game)
+void PlanAssets(const PackageReading& package, const GamePaths& game)
 {
     for (const char* name : kAssetFiles) {
         const std::string target = game.carFolder + name;
@@ -229,22 +206,24 @@ void PlanAssets(const PackageReading& package, const GameFiles& game)
 
 // The saved record of an install not yet restored, as Install finds it once the leftovers are
 // put right.
-bool LoadPendingSaved(const GameFiles& game, CarConfigRecord& saved)
+bool LoadPendingSaved(const GamePaths& game, CarConfigRecord& saved)
 {
-    const bool savedAside = WorkRecordThere(game) &&
-                            LeftoverStepsOf(game.uninstall, ToolGameFolder(game.carFolder)).aside ==
-                                    AsideStep::PutBack;
-    return SavedRecordPending(FoundPaths(game), ToolGameFolder(game.carFolder)) &&
-           ReadSavedRecord(savedAside ? AsidePathOf(game.uninstall) : game.uninstall, saved);
+    const bool savedAside =
+            WorkRecordThere(game) &&
+            LeftoverStepsOf(game.uninstallBackup, ToolGameFolder(game.carFolder)).aside ==
+                    AsideStep::PutBack;
+    return SavedRecordPending(game, ToolGameFolder(game.carFolder)) &&
+           ReadSavedRecord(savedAside ? AsidePathOf(game.uninstallBackup) : game.uninstallBackup,
+                           saved);
 }
 
 // The install record, written before the first backup unless it already says the same.
-void PlanInstallRecord(const GameFiles& game, bool savedRecordKept)
+void PlanInstallRecord(const GamePaths& game, bool savedRecordKept)
 {
     const std::string path = InstallRecordPathOf(game.carFolder);
     const InstallRecordRead wanted = savedRecordKept ? InstallRecordRead::WithSavedRecord
                                                      : InstallRecordRead::WithoutSavedRecord;
-    if (ReadInstallRecord(FoundPaths(game), ToolGameFolder(game.carFolder)) == wanted) {
+    if (ReadInstallRecord(game, ToolGameFolder(game.carFolder)) == wanted) {
         PrintStep("keep", path + " (the record of an install not yet restored)");
         return;
     }
@@ -253,19 +232,20 @@ void PlanInstallRecord(const GameFiles& game, bool savedRecordKept)
     PrintRows("", reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), 0);
 }
 
-void PlanUninstallBackup(const GameFiles& game, bool save, const CarConfigRecord& backup)
+void PlanUninstallBackup(const GamePaths& game, bool save, const CarConfigRecord& backup)
 {
     if (!save) {
-        PrintStep("keep",
-                  game.uninstall + " (the car's record from before an install not yet restored)");
+        PrintStep("keep", game.uninstallBackup +
+                                  " (the car's record from before an install not yet restored)");
         return;
     }
-    PrintStep("write", game.uninstall + " (the car's record, which Restore puts back):");
+    PrintStep("write", game.uninstallBackup + " (the car's record, which Restore puts back):");
     PrintRows("", RecordBytes(backup), kCarConfigRecordSize, 0);
 }
 
-void PlanRecord(const GameFiles& game, const RecordPlace& place, const CarConfigRecord& current,
-                const CarConfigRecord& record, std::size_t blocks)
+void PrintRecordChanges(const GamePaths& game, const RecordPlace& place,
+                        const CarConfigRecord& current, const CarConfigRecord& record,
+                        std::size_t blocks)
 {
     bool changes = false;
     for (std::size_t i = 0; i < blocks; ++i) {
@@ -275,7 +255,7 @@ void PlanRecord(const GameFiles& game, const RecordPlace& place, const CarConfig
         for (const ByteRun& run : DifferingRuns(now, mod, block.length)) {
             const std::size_t at =
                     static_cast<std::size_t>(place.position + block.gameOffset) + run.start;
-            PrintStep("change", game.global + " " + ByteRange(at, run.length) + " (" +
+            PrintStep("change", game.globalMemoryFile + " " + ByteRange(at, run.length) + " (" +
                                         RecordFields()[i].name + " " +
                                         ByteRange(run.start, run.length) + ")");
             PrintRows("old ", now + run.start, run.length, at);
@@ -284,7 +264,8 @@ void PlanRecord(const GameFiles& game, const RecordPlace& place, const CarConfig
         }
     }
     if (!changes)
-        PrintStep("leave", game.global + " as it is: the car's record already holds the mod's");
+        PrintStep("leave",
+                  game.globalMemoryFile + " as it is: the car's record already holds the mod's");
 }
 
 } // namespace
@@ -310,22 +291,19 @@ void DryRunInstall(const PackageReading& package, const std::string& gameFolder,
     const std::string& car = package.info.car_folder;
     if (car == kMissingKeyValue || NameFault(car) != nullptr)
         return;
-    if (car.empty()) {
-        ReportInstallError(findings, package.modIniPath, CarFolderEmptyText());
-        return;
-    }
     const bool starts = Starts(findings);
     const int before = findings.errors;
-    const GameFiles game = FindGameFiles(gameFolder, car);
+    const GamePaths game = FindGamePaths(gameFolder, car);
     CarConfigRecord saved = {};
     const bool pending = LoadPendingSaved(game, saved);
     const bool writesRecord = package.hasConfig || pending;
     RecordPlace place;
     CarConfigRecord current = {};
-    if (!CheckTargets(package, game, writesRecord, place, findings) ||
-        (writesRecord && !ReadCurrentRecord(game, place, current, findings)))
+    if (!CheckTargets(package, game, findings) ||
+        (writesRecord && (!CheckRecord(package, game, place, findings) ||
+                          !ReadCurrentRecord(game, place, current, findings))))
         return;
-    CheckOwnNames(package, game, findings);
+    CheckNamesTakenByNoFile(package, game, findings);
     CheckCarFolderTakesFiles(game, findings);
     CheckReplacements(package, game, findings);
     if (findings.errors > before)
@@ -338,14 +316,14 @@ void DryRunInstall(const PackageReading& package, const std::string& gameFolder,
 
     PrintOut(gameFolder + ": Install would, changing nothing now:\n");
     if (WorkRecordThere(game)) {
-        for (const std::string& path : PathsWithLeftovers(FoundPaths(game)))
+        for (const std::string& path : PathsWithLeftovers(game))
             PlanLeftovers(path, ToolGameFolder(game.carFolder));
         PrintStep("remove", WorkRecordPathOf(game.carFolder) + " (left by an interrupted command)");
     }
     PlanInstallRecord(game, writesRecord);
     PlanAssets(package, game);
     if (!writesRecord) {
-        PrintStep("leave", game.global + " as it is: the mod has no configuration");
+        PrintStep("leave", game.globalMemoryFile + " as it is: the mod has no configuration");
         return;
     }
     CarConfigRecord backup = {};
@@ -360,5 +338,5 @@ void DryRunInstall(const PackageReading& package, const std::string& gameFolder,
                                                : save   ? &backup
                                                         : &saved,
                                                record);
-    PlanRecord(game, place, current, record, blocks);
+    PrintRecordChanges(game, place, current, record, blocks);
 }
