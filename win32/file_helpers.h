@@ -60,8 +60,7 @@ std::int64_t RecordedFileLength(const std::string& path);
 // read back through the same open, and only then under its own name, clearing a read-only
 // attribute of an earlier file there; the renamed file is flushed again through that open,
 // which takes the new name to the disk where the file system journals names (FlushFolder does
-// everywhere). SaveOwnFile of a record's length, kept as one of the named file helpers; Install
-// saves its files through SaveOwnFile itself, so only its tests call it.
+// everywhere). SaveOwnFile of a record's length: the uninstall backup's writer.
 bool SaveRecordFile(const std::string& path, const std::uint8_t* data);
 // The same for any file of the program's of at most kLongestOwnFile bytes.
 constexpr std::size_t kLongestOwnFile = 256;
