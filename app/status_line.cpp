@@ -2,8 +2,8 @@
 
 #include "common/window_layout.h"
 #include "installer/car_folder.h"
+#include "installer/game_folder.h"
 #include "rules/install_rules.h"
-#include "win32/executable_folder.h"
 #include "win32/mod_state.h"
 
 namespace {
@@ -95,7 +95,9 @@ void ShowCarState(HWND window)
         stateFolder = modState.gameFolder;
     if (stateFolder.empty())
         return;
-    const GamePaths paths = GamePathsFor(stateFolder, modState.info.car_folder, '\\');
-    SetStatus(window, CarStateText(CarStateOf(paths, GetModFolder(), WindowsGameFolder()),
+    // The paths as the commands form them: the car's name is text of the code page.
+    const CommandMod mod = CommandModOf(modState);
+    const GamePaths paths = GamePathsOf(stateFolder, mod);
+    SetStatus(window, CarStateText(CarStateOf(paths, mod.folder, WindowsGameFolder()),
                                    ShownFolder(stateFolder)));
 }
