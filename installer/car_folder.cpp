@@ -77,10 +77,13 @@ FileOutcome ClearOwnLeftovers(const GamePaths& paths)
     for (const std::string& path : PathsWithLeftovers(paths))
         cleared = ClearLeftoversOf(path, failure) || cleared;
     // The work record goes only once the files it speaks for are gone from the disk, and is
-    // gone from it before the command says how it went: a record left behind would make
-    // leftovers of the player's files.
+    // gone from it before the command says how it went: a record left behind after them would
+    // make leftovers of the player's files.
     if (cleared)
         FlushFolder(paths.carFolder);
+    // A leftover that stayed keeps the record, which lets the next command clear it.
+    if (!failure.path.empty())
+        return failure;
     const std::string record = WorkRecordPathOf(paths.carFolder);
     KeepFailure(RemoveFile(record), record, failure);
     FlushFolder(paths.carFolder);

@@ -186,16 +186,25 @@ TEST_F(BriefLockTest, ALeftoverHeldForGoodIsNamedInTheBoxOfTheStepThatTripsOnIt)
         }
         WriteFileBytes(game.carFolder + "CARSETUP_INSTALLING", WorkRecordBytes());
         driver.Clear();
-        const Holder holder(c.held, 0);
-        ASSERT_TRUE(holder.Holds());
-        // Restore original acts on the folder that Install was given.
-        if (!c.restore)
-            ChooseGameFolder();
+        {
+            const Holder holder(c.held, 0);
+            ASSERT_TRUE(holder.Holds());
+            // Restore original acts on the folder that Install was given.
+            if (!c.restore)
+                ChooseGameFolder();
 
-        EXPECT_EQ(c.restore ? RestoreOriginal() : InstallMod(), c.restore);
-        const std::vector<std::string> boxes = driver.MessageTexts();
-        ASSERT_FALSE(boxes.empty());
-        EXPECT_EQ(boxes.front(), c.box);
+            EXPECT_EQ(c.restore ? RestoreOriginal() : InstallMod(), c.restore);
+            const std::vector<std::string> boxes = driver.MessageTexts();
+            ASSERT_FALSE(boxes.empty());
+            EXPECT_EQ(boxes.front(), c.box);
+        }
+        // Let go, the leftover is still the program's own: the next Install clears it.
+        EXPECT_TRUE(FileExists(c.held));
+        driver.Clear();
+        ChooseGameFolder();
+        EXPECT_TRUE(InstallMod());
+        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{InstalledText()});
+        EXPECT_FALSE(FileExists(c.held));
     }
 }
 
