@@ -342,7 +342,8 @@ def main():
           "command that reads and writes the same bytes; both are mostly process start.")
     print("- Marker scan: the program's scan (FindAnchorEnd) of a 256 MiB file in the page cache "
           "whose only marker is its last word, beside the plainest read of the same file in the "
-          "same 64 KiB chunks (pread natively, ReadFile under Wine), the bytes not looked at. "
+          "same 256 KiB chunks (pread natively, ReadFile under Wine) into a buffer of whole "
+          "pages, the bytes not looked at. "
           "Native: Google Benchmark, repetitions interleaved at random; i686 under Wine: "
           "cpu_bench.exe, the two by turns.")
     print("- Decoder: milliseconds to decode 4 MiB. Native: each repetition of Google "
