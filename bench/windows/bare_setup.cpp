@@ -31,8 +31,8 @@
 //   read             the global memory file read up to the record's end, the record's 76
 //                    bytes written and flushed: the least that either command does with it
 // With GLOBAL_FILE, the file is read from its start up to the record in 256 KiB chunks, the
-// size that setup.exe reads and the fastest of the plain reads measured (16 KiB to 4 MiB), into
-// a buffer of whole pages, without looking at the bytes.
+// size that setup.exe reads and as fast as any plain read measured (16 KiB to 4 MiB), into a
+// buffer of whole pages, without looking at the bytes.
 // An optional --mark FOLDER LABEL before the rest opens FOLDER\mark-PID-LABEL-begin and -end
 // (files that do not exist) around the work, for Wine's file trace.
 #include "bench/windows/bench_clock.h"
