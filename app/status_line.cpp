@@ -11,6 +11,11 @@ namespace {
 // The game folder of the last command that had one; a cancelled dialog keeps it.
 std::string stateFolder;
 int shownPercent = -1;
+// Under Wine a new status text and a look at the queue took about 0.1 ms each, a quarter of a
+// 1 MiB step of the copy: 30 ms of an Install of 128 MiB. A copy tells and answers at most
+// this often, which still shows it moving and answers long within Windows' five seconds.
+constexpr ULONGLONG kProgressInterval = 50;
+ULONGLONG progressTold = 0; // GetTickCount64 when the copy last told and answered
 
 HWND StatusLine(HWND window)
 {
@@ -76,6 +81,10 @@ std::string CarStateText(CarState state, const std::string& folder)
 
 void ShowCopyProgress(const std::string& source, std::int64_t copied, std::int64_t length)
 {
+    const ULONGLONG now = GetTickCount64();
+    if (now - progressTold < kProgressInterval)
+        return;
+    progressTold = now;
     constexpr std::int64_t kMiB = 1024 * 1024;
     const int percent = length > 0 ? static_cast<int>(copied * 100 / length) : 100;
     // A copy of less than a step is over before anyone could read its line.

@@ -1,13 +1,15 @@
 // The marker scan of the global memory file beside the plainest read of the same file in the
-// same chunks (read(2), the bytes not looked at), both from the page cache: what the scan
-// costs over reading. The file holds its only marker in its last word, so both read it whole.
-// Bytes per second count file bytes. Native; cpu_bench.exe measures the i686 build under Wine.
+// same 256 KiB chunks (pread(2) into a buffer of whole pages, the bytes not looked at), both
+// from the page cache: what the scan costs over reading. The file holds its only marker in its
+// last word, so both read it whole. Bytes per second count file bytes. Native; cpu_bench.exe
+// measures the i686 build under Wine.
 #include "gamedata/car_record_file.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -57,16 +59,18 @@ void BM_PlainChunkedRead(benchmark::State& state)
         return;
     }
     const int descriptor = fileno(file);
-    std::vector<std::uint8_t> chunk(kScanChunk);
+    constexpr std::size_t kReadChunk = 256 * 1024;
+    void* const chunk = std::aligned_alloc(4096, kReadChunk);
     for (auto _ : state) {
         off_t total = 0;
         ssize_t got;
-        while ((got = pread(descriptor, chunk.data(), chunk.size(), total)) > 0)
+        while ((got = pread(descriptor, chunk, kReadChunk, total)) > 0)
             total += got;
-        benchmark::DoNotOptimize(chunk.data());
+        benchmark::DoNotOptimize(chunk);
         if (total != static_cast<off_t>(kFileSize))
             state.SkipWithError("the read fell short");
     }
+    std::free(chunk);
     std::fclose(file);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kFileSize));
 }

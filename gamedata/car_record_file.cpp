@@ -30,73 +30,100 @@ std::size_t BlocksForSwitch(std::int32_t extraSwitch)
 
 namespace {
 
+// Where the scan's chunk starts in memory.
+constexpr std::size_t kCacheLine = 64;
+
 #ifdef SCAN_WITH_SSE2
 // The words are compared in blocks of 128 (512 bytes), so that a block without the marker
-// costs 32 vector compares and one branch instead of 128 scalar compares and branches.
+// costs a few vector compares and one branch instead of 128 scalar compares and branches.
 constexpr std::size_t kScanBlock = 512;
 
-// All ones in the lane of each of the four words at `bytes` that is the marker.
-__m128i MarkerLanes(const std::uint8_t* bytes, const __m128i& marker)
-{
-    return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), marker);
-}
-
-// False only when no aligned word of the block at `bytes` is the marker. The chunk is read
-// back from the cache just after fread wrote it, and that read is most of what the scan
-// costs. Four ORs, each waiting only for its own compares, keep the scan close to it; one
-// chain of ORs made each wait for the one before, worst in the release build (-Os), which
-// does not unroll the loop.
-bool BlockMayHoldMarker(const std::uint8_t* bytes, const __m128i& marker)
-{
-    __m128i lanes0 = _mm_setzero_si128();
-    __m128i lanes1 = _mm_setzero_si128();
-    __m128i lanes2 = _mm_setzero_si128();
-    __m128i lanes3 = _mm_setzero_si128();
-    for (std::size_t at = 0; at < kScanBlock; at += 64) {
-        lanes0 = _mm_or_si128(lanes0, MarkerLanes(bytes + at, marker));
-        lanes1 = _mm_or_si128(lanes1, MarkerLanes(bytes + at + 16, marker));
-        lanes2 = _mm_or_si128(lanes2, MarkerLanes(bytes + at + 32, marker));
-        lanes3 = _mm_or_si128(lanes3, MarkerLanes(bytes + at + 48, marker));
+// The compares of one vector width. Each takes its vectors by reference, so that the one loop
+// below, compiled without the width's instructions, passes none by value; it is inlined into a
+// function built with them.
+struct Sse2Words {
+    using Vector = __m128i;
+    static void SetMarker(Vector& marker)
+    {
+        marker = _mm_set1_epi32(static_cast<int>(ANCHOR_MARKER));
     }
-    const __m128i lanes = _mm_or_si128(_mm_or_si128(lanes0, lanes1), _mm_or_si128(lanes2, lanes3));
-    return _mm_movemask_epi8(lanes) != 0;
-}
+    static void Clear(Vector& lanes) { lanes = _mm_setzero_si128(); }
+    // All ones in the lane of each word at `bytes` that is the marker, added to `lanes`.
+    static void AddMarkerLanes(Vector& lanes, const std::uint8_t* bytes, const Vector& marker)
+    {
+        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        lanes = _mm_or_si128(lanes, _mm_cmpeq_epi32(words, marker));
+    }
+    static bool AnyLane(const Vector& a, const Vector& b, const Vector& c, const Vector& d)
+    {
+        return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0;
+    }
+};
 
 #ifdef SCAN_WITH_AVX2
 // The same with 256-bit compares: half the loads for the same bytes. Under Wine the pass over
-// a chunk just read cost 12 ms per GiB with SSE2 and 5 ms with these, beside 42 ms of reading.
-__attribute__((target("avx2"))) __m256i Avx2MarkerLanes(const std::uint8_t* bytes,
-                                                        const __m256i& marker)
-{
-    return _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes)), marker);
-}
-
-__attribute__((target("avx2"))) bool Avx2BlockMayHoldMarker(const std::uint8_t* bytes,
-                                                            const __m256i& marker)
-{
-    __m256i lanes0 = _mm256_setzero_si256();
-    __m256i lanes1 = _mm256_setzero_si256();
-    __m256i lanes2 = _mm256_setzero_si256();
-    __m256i lanes3 = _mm256_setzero_si256();
-    for (std::size_t at = 0; at < kScanBlock; at += 128) {
-        lanes0 = _mm256_or_si256(lanes0, Avx2MarkerLanes(bytes + at, marker));
-        lanes1 = _mm256_or_si256(lanes1, Avx2MarkerLanes(bytes + at + 32, marker));
-        lanes2 = _mm256_or_si256(lanes2, Avx2MarkerLanes(bytes + at + 64, marker));
-        lanes3 = _mm256_or_si256(lanes3, Avx2MarkerLanes(bytes + at + 96, marker));
+// a chunk just read cost 12 ms per GiB with SSE2 and 5 ms with these, beside 34 ms of reading.
+#define AVX2_CODE __attribute__((target("avx2")))
+struct Avx2Words {
+    using Vector = __m256i;
+    AVX2_CODE static void SetMarker(Vector& marker)
+    {
+        marker = _mm256_set1_epi32(static_cast<int>(ANCHOR_MARKER));
     }
-    const __m256i lanes =
-            _mm256_or_si256(_mm256_or_si256(lanes0, lanes1), _mm256_or_si256(lanes2, lanes3));
-    return _mm256_testz_si256(lanes, lanes) == 0;
+    AVX2_CODE static void Clear(Vector& lanes) { lanes = _mm256_setzero_si256(); }
+    AVX2_CODE static void AddMarkerLanes(Vector& lanes, const std::uint8_t* bytes,
+                                         const Vector& marker)
+    {
+        const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+        lanes = _mm256_or_si256(lanes, _mm256_cmpeq_epi32(words, marker));
+    }
+    AVX2_CODE static bool AnyLane(const Vector& a, const Vector& b, const Vector& c,
+                                  const Vector& d)
+    {
+        const __m256i lanes = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+        return _mm256_testz_si256(lanes, lanes) == 0;
+    }
+};
+// Inlined whole into the function built with AVX2, so that its compares are too.
+#define SCAN_LOOP_INLINE __attribute__((always_inline)) inline
+#else
+#define SCAN_LOOP_INLINE inline
+#endif
+
+// The offset of the first block of `bytes[0, size)` that may hold the marker, or of the
+// words after the last whole block: where the word-by-word search starts. The chunk is read
+// back from the cache just after the read wrote it, and that read is most of what the scan
+// costs. Four sets of lanes, each waiting only for its own compares, keep the scan close to
+// it; one chain made each compare wait for the one before, worst in the release build (-Os),
+// which does not unroll the loop.
+template <class Words>
+SCAN_LOOP_INLINE std::size_t SkipBlocksWith(const std::uint8_t* bytes, std::size_t size)
+{
+    constexpr std::size_t kWidth = sizeof(typename Words::Vector);
+    typename Words::Vector marker, lanes0, lanes1, lanes2, lanes3;
+    Words::SetMarker(marker);
+    std::size_t at = 0;
+    for (; at + kScanBlock <= size; at += kScanBlock) {
+        Words::Clear(lanes0);
+        Words::Clear(lanes1);
+        Words::Clear(lanes2);
+        Words::Clear(lanes3);
+        for (std::size_t step = at; step < at + kScanBlock; step += 4 * kWidth) {
+            Words::AddMarkerLanes(lanes0, bytes + step, marker);
+            Words::AddMarkerLanes(lanes1, bytes + step + kWidth, marker);
+            Words::AddMarkerLanes(lanes2, bytes + step + 2 * kWidth, marker);
+            Words::AddMarkerLanes(lanes3, bytes + step + 3 * kWidth, marker);
+        }
+        if (Words::AnyLane(lanes0, lanes1, lanes2, lanes3))
+            break;
+    }
+    return at;
 }
 
-__attribute__((target("avx2"))) std::size_t Avx2SkipBlocks(const std::uint8_t* bytes,
-                                                           std::size_t size)
+#ifdef SCAN_WITH_AVX2
+AVX2_CODE std::size_t Avx2SkipBlocks(const std::uint8_t* bytes, std::size_t size)
 {
-    const __m256i marker = _mm256_set1_epi32(static_cast<int>(ANCHOR_MARKER));
-    std::size_t at = 0;
-    while (at + kScanBlock <= size && !Avx2BlockMayHoldMarker(bytes + at, marker))
-        at += kScanBlock;
-    return at;
+    return SkipBlocksWith<Avx2Words>(bytes, size);
 }
 
 // Asked once: the answer holds for the process.
@@ -107,19 +134,13 @@ bool HasAvx2()
 }
 #endif
 
-// The offset of the first block of `bytes[0, size)` that may hold the marker, or of the
-// words after the last whole block: where the word-by-word search starts.
 std::size_t SkipBlocksWithoutMarker(const std::uint8_t* bytes, std::size_t size)
 {
 #ifdef SCAN_WITH_AVX2
     if (HasAvx2())
         return Avx2SkipBlocks(bytes, size);
 #endif
-    const __m128i marker = _mm_set1_epi32(static_cast<int>(ANCHOR_MARKER));
-    std::size_t at = 0;
-    while (at + kScanBlock <= size && !BlockMayHoldMarker(bytes + at, marker))
-        at += kScanBlock;
-    return at;
+    return SkipBlocksWith<Sse2Words>(bytes, size);
 }
 #else
 std::size_t SkipBlocksWithoutMarker(const std::uint8_t*, std::size_t)
@@ -142,16 +163,22 @@ std::int64_t FindAnchorEnd(std::FILE* file, std::size_t chunkSize)
 {
     if (SeekFile(file, 0, SEEK_SET) != 0 || chunkSize < 4)
         return -1;
-    std::vector<std::uint8_t> chunk(chunkSize);
+    // The chunk starts on a cache line, where the system's copy into it costs less: under Wine
+    // a GiB read into it and scanned in 40 ms, 8 bytes past a line in 42.
+    std::vector<std::uint8_t> storage(chunkSize + kCacheLine);
+    const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(storage.data()) % kCacheLine;
+    std::uint8_t* const chunk = storage.data() + (kCacheLine - misalignment) % kCacheLine;
     std::int64_t chunkStart = 0; // file offset of chunk[0], always a multiple of 4
     std::size_t held = 0; // bytes in the chunk; 1 to 3 of them may wait for the rest of a word
     for (;;) {
-        const std::size_t got = std::fread(chunk.data() + held, 1, chunk.size() - held, file);
+        // The C library reads a request of kScanChunk's size straight into the chunk, past its
+        // own buffer, so that each byte is copied once.
+        const std::size_t got = std::fread(chunk + held, 1, chunkSize - held, file);
         if (got == 0)
             return -1; // the end, or a read error: no marker either way
         held += got;
         const std::size_t words = held / 4 * 4;
-        const std::int64_t marker = FindMarkerIn(chunk.data(), words);
+        const std::int64_t marker = FindMarkerIn(chunk, words);
         if (marker >= 0)
             return chunkStart + marker + 4;
         for (std::size_t k = words; k < held; ++k)

@@ -168,7 +168,7 @@ def benchmark_rows(runs, product_word, label, note_for):
             excess = [p - b for p, b in zip(times, runs[bound])]
             rows.append([f"{label}, {product}", product_cell, spread(runs[bound], "ms", 1000, 2),
                          bound, ratio_cell(ratios), spread(excess, "ms", 1000, 2), "—",
-                         note_for(bound)])
+                         note_for(bound, statistics.median(ratios))])
     for bound in baselines:
         if bound not in paired:
             rows.append([f"{label}, {bound}", "—", spread(runs[bound], "ms", 1000, 2),
@@ -176,10 +176,13 @@ def benchmark_rows(runs, product_word, label, note_for):
     return rows
 
 
-def decoder_note(bound):
-    if "lz4" in bound.lower():
-        return "the format's gap: one flag bit a token, far matches of 34 bytes at most"
-    return ""
+def decoder_note(bound, median_ratio):
+    if "lz4" not in bound.lower():
+        return ""
+    if median_ratio < LOW_RATIO:
+        return ("lz4 decodes its own compression of the input: a baseline, not a lower bound; "
+                "this input's bound is memcpy")
+    return "the format's gap: one flag bit a token, far matches of 34 bytes at most"
 
 
 # Wine's file trace, "+pid,trace+file": each line starts with the Windows process and thread.
@@ -299,7 +302,8 @@ def main():
               "Note"]
     rows = (program_rows(figures) + size_rows(given.sizes) +
             benchmark_rows(read_benchmarks(given.scan), "scan",
-                           "Marker scan, 256 MiB cached (native x86-64, clang)", lambda bound: "") +
+                           "Marker scan, 256 MiB cached (native x86-64, clang)",
+                           lambda bound, median_ratio: "") +
             benchmark_rows(read_benchmarks(given.decoder), "jdlz",
                            "Decoder (native x86-64, clang)", decoder_note))
     print("# Every figure beside its lower bound")
@@ -342,7 +346,8 @@ def main():
           "command that reads and writes the same bytes; both are mostly process start.")
     print("- Marker scan: the program's scan (FindAnchorEnd) of a 256 MiB file in the page cache "
           "whose only marker is its last word, beside the plainest read of the same file in the "
-          "same 64 KiB chunks (pread natively, ReadFile under Wine), the bytes not looked at. "
+          "same 256 KiB chunks (pread natively, ReadFile under Wine) into a buffer of whole "
+          "pages, the bytes not looked at. "
           "Native: Google Benchmark, repetitions interleaved at random; i686 under Wine: "
           "cpu_bench.exe, the two by turns.")
     print("- Decoder: milliseconds to decode 4 MiB. Native: each repetition of Google "

@@ -18,7 +18,7 @@ CAR = "MURCIELAGO"
 RECORD_OFFSET = 6796  # the car's record position past the marker's end, from the catalogue
 RECORD_EXTENT = 316
 MARKER = struct.pack("<I", 0x44A58000)
-CHUNK = 64 * 1024  # the scan's chunk (kScanChunk)
+CHUNK = 256 * 1024  # the size of the scan's reads
 MIB = 1024 * 1024
 
 
@@ -98,7 +98,7 @@ def figures(tool, work, game, mod, global_file, needed):
         ("cars", [tool, "cars"], "cat of its output", ["cat", os.path.join(work, "cars.txt")]),
         (f"extract, global memory file {os.path.getsize(global_file) // MIB} MiB, marker near "
          "the end", [tool, "extract", game, CAR, out + ".record"],
-         "dd reading up to the record in the scan's 64 KiB chunks",
+         "dd reading up to the record in the scan's 256 KiB chunks",
          ["dd", f"if={global_file}", "of=/dev/null", f"bs={CHUNK}", f"count={chunks}",
           "status=none"]),
         ("pack", [tool, "pack", record, out + ".drovan"], "cp of the record",

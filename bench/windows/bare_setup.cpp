@@ -30,8 +30,9 @@
 //                    and the folder flushed; the install record removed and the folder flushed
 //   read             the global memory file read up to the record's end, the record's 76
 //                    bytes written and flushed: the least that either command does with it
-// With GLOBAL_FILE, the file is read from its start up to the record in the same 64 KiB
-// chunks as setup.exe reads it, without looking at the bytes.
+// With GLOBAL_FILE, the file is read from its start up to the record in 256 KiB chunks, the
+// size that setup.exe reads and as fast as any plain read measured (16 KiB to 4 MiB), into a
+// buffer of whole pages, without looking at the bytes.
 // An optional --mark FOLDER LABEL before the rest opens FOLDER\mark-PID-LABEL-begin and -end
 // (files that do not exist) around the work, for Wine's file trace.
 #include "bench/windows/bench_clock.h"
@@ -55,7 +56,7 @@ constexpr DWORD kWorkRecordSize = 86;              // setup.exe's
 constexpr DWORD kInstallRecordSize = 167;          // setup.exe's, naming a saved record
 constexpr DWORD kInstallRecordWithoutBackup = 116; // and without one
 constexpr DWORD kOwnFileCapacity = 256;
-constexpr DWORD kReadChunk = 64 * 1024;
+constexpr DWORD kReadChunk = 256 * 1024;
 constexpr DWORD kCopyStep = 1024 * 1024;
 // Where the record's three parts lie past its position, and their lengths.
 struct Part {
@@ -211,16 +212,19 @@ HANDLE CopyAndFlush(const std::string& source, const std::string& target)
     return to;
 }
 
-// The file read in 64 KiB chunks from its start until the record's end, the bytes not looked
-// at, then the record's three parts; the handle stays open for the write.
+// The file read in chunks from its start until the record's end, the bytes not looked at, then
+// the record's three parts; the handle stays open for the write.
 bool ReadUpToRecord(HANDLE file, const Job& job, std::uint8_t (&record)[kRecordSize])
 {
-    std::vector<std::uint8_t> chunk(kReadChunk);
+    void* chunk = VirtualAlloc(nullptr, kReadChunk, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!Step(chunk != nullptr, "allocate the read's chunk"))
+        return false;
     long long read = 0;
     DWORD got = 0;
     while (read < job.position + kRecordEnd &&
-           ReadFile(file, chunk.data(), kReadChunk, &got, nullptr) != 0 && got > 0)
+           ReadFile(file, chunk, kReadChunk, &got, nullptr) != 0 && got > 0)
         read += got;
+    VirtualFree(chunk, 0, MEM_RELEASE);
     if (!Step(read >= job.position + kRecordEnd, "read " + job.globalFile))
         return false;
     std::uint8_t* into = record;

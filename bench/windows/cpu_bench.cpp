@@ -2,8 +2,8 @@
 // beside the plainest work of the same bytes, repetitions of the two by turns.
 // - the JDLZ decoder on each input of the decoder's benchmark, beside memcpy of its 4 MiB;
 // - the scan (FindAnchorEnd) of a 256 MiB file (16 MiB with --quick) in the page cache whose
-//   only marker is its last word, beside ReadFile of the same file in the same 64 KiB chunks
-//   without looking at them.
+//   only marker is its last word, beside ReadFile of the same file in 256 KiB chunks (the
+//   scan's reads) into a buffer of whole pages, without looking at them.
 // Each repetition appends a line of setup_bench.exe's samples format to SAMPLES_FILE.
 //   cpu_bench.exe [--quick] SAMPLES_FILE SCRATCH_FOLDER
 #include "bench/jdlz_inputs.h"
@@ -109,7 +109,8 @@ bool MeasureScan(std::FILE* samples, int runs, std::size_t sizeMiB, const std::s
 {
     const std::size_t size = sizeMiB << 20;
     const std::string path = folder + "scan.bin";
-    std::vector<std::uint8_t> chunk(kScanChunk);
+    constexpr DWORD kReadChunk = 256 * 1024;
+    void* const chunk = VirtualAlloc(nullptr, kReadChunk, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     const auto scan = [&] {
         std::FILE* file = std::fopen(path.c_str(), "rb");
         const bool found =
@@ -122,17 +123,18 @@ bool MeasureScan(std::FILE* samples, int runs, std::size_t sizeMiB, const std::s
         std::size_t total = 0;
         DWORD got = 0;
         while (file != INVALID_HANDLE_VALUE &&
-               ReadFile(file, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) != 0 &&
-               got > 0)
+               ReadFile(file, chunk, kReadChunk, &got, nullptr) != 0 && got > 0)
             total += got;
         return file != INVALID_HANDLE_VALUE && CloseHandle(file) != 0 && total == size;
     };
     const bool measured =
-            WriteScanFile(path, size) && read() &&
+            chunk != nullptr && WriteScanFile(path, size) && read() &&
             MeasurePair(samples, runs,
                         "Marker scan, " + std::to_string(sizeMiB) + " MiB cached" + kUnder,
                         "FindAnchorEnd", scan,
-                        "ReadFile of the same bytes in the same 64 KiB chunks", read);
+                        "ReadFile of the same bytes in the same 256 KiB chunks", read);
+    if (chunk != nullptr)
+        VirtualFree(chunk, 0, MEM_RELEASE);
     DeleteFileA(path.c_str());
     return measured;
 }

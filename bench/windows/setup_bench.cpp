@@ -627,7 +627,7 @@ bool MeasureCommands(BenchRun& run, const BenchFixture& fixture, const CommandFi
             WriteFloorAndWork(run, restore, times.restore.work, times.floor.work,
                               figure.restoreBound, times.bareRestore);
         if (figure.againstPlainRead) {
-            const char* plain = "bare: the file read up to the record in 64 KiB chunks, the "
+            const char* plain = "bare: the file read up to the record in 256 KiB chunks, the "
                                 "record's 76 bytes written, one flush";
             WriteFloorAndWork(run, install + ", against the plain read", times.install.work,
                               times.floor.work, plain, times.plainInstall);
