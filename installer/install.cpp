@@ -76,30 +76,19 @@ bool PlanRecord(const GamePaths& paths, GameFile& gameFile, InstallPlan& plan)
     return true;
 }
 
-// The staged copies, each held open from its flush until it has taken the car file's name.
-using StagedCopies = HeldFile[std::size(kAssetFiles)];
-
-void ReleaseStagedCopies(StagedCopies& staged)
-{
-    for (HeldFile& copy : staged)
-        ReleaseFile(copy);
-}
-
 // The one long step, made beside the car's files before any of them changes. Each copy is on
 // the disk before it takes the car file's name, so that the name never holds a file whose bytes
 // a power cut could take. The flush of each copy also tells its length on the disk, which must
 // be the mod file's: a full disk may cut a copy short without a word.
-bool StageModFiles(const GamePaths& paths, StagedCopies& copies)
+bool StageModFiles(const GamePaths& paths)
 {
     for (std::size_t i = 0; i < std::size(kAssetFiles); ++i) {
         const char* name = kAssetFiles[i];
         const std::string staged = StagingPathOf(CarFilePath(paths, name));
         std::int64_t length = -1;
-        if (!CopyFileTo(ModFilePath(name), staged, true) ||
-            !FlushAndHoldFile(staged, copies[i], &length) ||
+        if (!CopyFileTo(ModFilePath(name), staged, true) || !FlushFile(staged, &length) ||
             length != RecordedFileLength(ModFilePath(name))) {
             const std::string failure = WithReason(CannotCopy(paths, name));
-            ReleaseStagedCopies(copies);
             ClearOwnLeftovers(paths);
             Tell(failure);
             return false;
@@ -113,9 +102,9 @@ std::string FolderOf(const std::string& path)
     return path.substr(0, path.find_last_of('\\') + 1);
 }
 
-// Moves what stands at `target` to `aside`, then `staged`, held open, into its place.
-bool PlaceFile(const std::string& staged, HeldFile& held, const std::string& target,
-               const std::string& aside, InstallChanges& changes)
+// Moves what stands at `target` to `aside`, then `staged` into its place.
+bool PlaceFile(const std::string& staged, const std::string& target, const std::string& aside,
+               InstallChanges& changes)
 {
     if (IsFile(target)) {
         // The car file under its new name on the disk before its old name is taken: else a
@@ -129,15 +118,16 @@ bool PlaceFile(const std::string& staged, HeldFile& held, const std::string& tar
     } else {
         changes.files.push_back({target, std::string()});
     }
-    // The new name on the disk before the next step relies on it.
-    return MoveFileTo(staged, target, false) && FlushHeldFile(held);
+    // The new name reaches the disk with the next flush of the folder, which comes before any
+    // step that relies on it.
+    return MoveFileTo(staged, target, false);
 }
 
 // The first install keeps the car's own file as its backup; a later one sets the earlier
 // mod's file aside until this install is whole. A car file that did not take writing when it
 // was checked is not replaced. The failing step's message, or empty.
 std::string ReplaceAssetFile(const GamePaths& paths, const char* name, bool writable,
-                             HeldFile& staged, InstallChanges& changes)
+                             InstallChanges& changes)
 {
     const std::string target = CarFilePath(paths, name);
     const std::string backup = BackupPathOf(target);
@@ -146,14 +136,15 @@ std::string ReplaceAssetFile(const GamePaths& paths, const char* name, bool writ
         return CannotCopy(paths, name);
     if (firstInstall && PathExists(backup))
         return CannotBackUpText(target, backup);
-    if (!PlaceFile(StagingPathOf(target), staged, target,
-                   firstInstall ? backup : AsidePathOf(target), changes))
+    if (!PlaceFile(StagingPathOf(target), target, firstInstall ? backup : AsidePathOf(target),
+                   changes))
         return WithReason(CannotCopy(paths, name));
     return std::string();
 }
 
 // Writes one of the program's own files whole in the car's folder, setting aside the one that
-// stands under its name until the install is whole.
+// stands under its name until the install is whole. Its name reaches the disk with the
+// caller's flush of the folder.
 bool ReplaceOwnFile(const GamePaths& paths, const std::string& path, const std::uint8_t* bytes,
                     std::size_t size, InstallChanges& changes)
 {
@@ -167,8 +158,7 @@ bool ReplaceOwnFile(const GamePaths& paths, const std::string& path, const std::
     } else {
         changes.files.push_back({path, std::string()});
     }
-    // Under its name on the disk before any car file takes the name of a backup.
-    return SaveOwnFile(path, bytes, size) && FlushFolder(paths.carFolder);
+    return SaveOwnFile(path, bytes, size);
 }
 
 // The install record on the disk before the first backup that it names, unless it already says
@@ -186,7 +176,7 @@ bool SaveInstallRecord(const GamePaths& paths, const InstallPlan& plan, InstallC
 
 // The changing steps, each recorded as it is made. The failing step's message, or empty.
 std::string ApplyInstall(const GamePaths& paths, CheckedTargets& checked, const InstallPlan& plan,
-                         StagedCopies& staged, InstallChanges& changes)
+                         InstallChanges& changes)
 {
     // The saved record first: a backup of the car's files is then always beside the record
     // that belongs to the same install.
@@ -195,9 +185,13 @@ std::string ApplyInstall(const GamePaths& paths, CheckedTargets& checked, const 
         return WithReason(CannotSaveText(paths.uninstallBackup));
     if (!SaveInstallRecord(paths, plan, changes))
         return WithReason(CannotSaveText(InstallRecordPathOf(paths.carFolder)));
+    // Both under their names on the disk, by one flush, before any car file takes the name of
+    // a backup.
+    if (!changes.files.empty() && !FlushFolder(paths.carFolder))
+        return WithReason(CannotSaveText(changes.files.back().target));
     for (std::size_t i = 0; i < std::size(kAssetFiles); ++i) {
-        const std::string failure = ReplaceAssetFile(
-                paths, kAssetFiles[i], checked.carFileWritable[i], staged[i], changes);
+        const std::string failure =
+                ReplaceAssetFile(paths, kAssetFiles[i], checked.carFileWritable[i], changes);
         if (!failure.empty())
             return failure;
     }
@@ -254,14 +248,11 @@ bool InstallMod()
         Tell(WithReason(CannotSaveText(WorkRecordPathOf(paths.carFolder))));
         return false;
     }
-    StagedCopies staged;
-    if (!StageModFiles(paths, staged))
+    if (!StageModFiles(paths))
         return false;
 
     InstallChanges changes;
-    const std::string failure = ApplyInstall(paths, checked, plan, staged, changes);
-    // What the install did not place is put right by name.
-    ReleaseStagedCopies(staged);
+    const std::string failure = ApplyInstall(paths, checked, plan, changes);
     if (!failure.empty()) {
         const std::string stuck = UndoInstall(checked.gameFile, plan, changes);
         ClearOwnLeftovers(paths);
