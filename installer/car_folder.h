@@ -11,6 +11,10 @@ std::string CarFilePath(const GamePaths& paths, const char* name);
 
 // The game folder as the Windows file calls see it, for the rules of install_rules.h.
 const GameFolderQuery& WindowsGameFolder();
+// The same, answered in part by one listing of the car folder made now: a name there that the
+// listing lacks is no file and no link, without a look-up of its own. For questions after many
+// names while nothing in the folder changes.
+GameFolderQuery ListedGameFolder(const GamePaths& paths);
 
 // True when the file is there and is the program's own, left by an interrupted install.
 bool IsOwnLeftover(const GamePaths& paths, const std::string& path);

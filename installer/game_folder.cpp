@@ -85,15 +85,16 @@ bool RequireCarFile(const GamePaths& paths, const char* name, GameCommand comman
 // of them and leaves such a file alone.
 bool CheckCarFolderFiles(GameCommand command, const GamePaths& paths)
 {
-    const std::string link = FindLink(paths, WindowsGameFolder());
+    // Most of the names asked after are not there.
+    const GameFolderQuery query = ListedGameFolder(paths);
+    const std::string link = FindLink(paths, query);
     if (!link.empty()) {
         Tell(LinkText(link));
         return false;
     }
-    const std::string players =
-            command == GameCommand::Install
-                    ? FindPlayersFile(paths, modState.hasConfig, WindowsGameFolder())
-                    : "";
+    const std::string players = command == GameCommand::Install
+                                        ? FindPlayersFile(paths, modState.hasConfig, query)
+                                        : "";
     if (players.empty())
         return true;
     Tell(NotOwnFileText(players));

@@ -50,9 +50,9 @@ std::string CannotCopy(const GamePaths& paths, const char* name)
 bool PlanRecord(const GamePaths& paths, GameFile& gameFile, InstallPlan& plan)
 {
     CarConfigRecord saved = {};
-    const bool pending =
-            SavedRecordPending(paths, WindowsGameFolder()) && LoadUninstallBackup(paths, saved);
-    plan.recorded = ReadInstallRecord(paths, WindowsGameFolder());
+    const GameFolderQuery query = ListedGameFolder(paths);
+    const bool pending = SavedRecordPending(paths, query) && LoadUninstallBackup(paths, saved);
+    plan.recorded = ReadInstallRecord(paths, query);
     plan.savedRecordKept = pending;
     if (!modState.hasConfig) {
         if (!pending)

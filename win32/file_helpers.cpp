@@ -289,6 +289,40 @@ bool IsFile(const std::string& path)
 
 bool PathExists(const std::string& path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
 
+FolderListing ListFolder(const std::string& folder)
+{
+    FolderListing listing;
+    WIN32_FIND_DATAW entry = {};
+    const HANDLE find = FindFirstFileExW(FileCallPathOf(folder + "*").c_str(), FindExInfoBasic,
+                                         &entry, FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE)
+        return listing;
+    do {
+        listing.entries.push_back({entry.cFileName, entry.dwFileAttributes,
+                                   (std::uint64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow,
+                                   (std::uint64_t{entry.ftLastWriteTime.dwHighDateTime} << 32) |
+                                           entry.ftLastWriteTime.dwLowDateTime});
+    } while (FindNextFileW(find, &entry) != FALSE);
+    listing.listed = GetLastError() == ERROR_NO_MORE_FILES;
+    FindClose(find);
+    return listing;
+}
+
+const ListedEntry* FindListed(const FolderListing& listing, const std::string& name)
+{
+    const std::wstring wide = WideOf(name);
+    for (const ListedEntry& entry : listing.entries)
+        if (CompareStringOrdinal(entry.name.c_str(), static_cast<int>(entry.name.size()),
+                                 wide.c_str(), static_cast<int>(wide.size()), TRUE) == CSTR_EQUAL)
+            return listing.listed ? &entry : nullptr;
+    return nullptr;
+}
+
+bool MayHold(const FolderListing& listing, const std::string& name)
+{
+    return !listing.listed || FindListed(listing, name) != nullptr;
+}
+
 bool IsLink(const std::string& path) { return ReachedElsewhere(FinalPathOf(path), path); }
 
 std::int64_t GetFileLength(const std::string& path)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/file_access.h"
 
@@ -36,6 +37,25 @@ bool CanUpdateFile(const std::string& path);
 // True when a regular file (not a folder) stands at the path; PathExists for anything.
 bool IsFile(const std::string& path);
 bool PathExists(const std::string& path);
+// The entries of a folder (ending with "\"), as one listing of it shows them, for questions
+// after many names at once: a name that the listing lacks needs no look-up of its own. Only
+// as good as the moment it was made: the commands list a folder again after changing it.
+struct ListedEntry {
+    std::wstring name;
+    DWORD attributes = 0;
+    std::uint64_t length = 0;
+    std::uint64_t lastWrite = 0; // FILETIME's 100 ns steps
+};
+struct FolderListing {
+    bool listed = false; // false: the folder could not be listed, and any name may be there
+    std::vector<ListedEntry> entries;
+};
+FolderListing ListFolder(const std::string& folder);
+// The entry of that name, case aside as the file system compares names; null when there is
+// none or the folder could not be listed.
+const ListedEntry* FindListed(const FolderListing& listing, const std::string& name);
+// False only when the listing was made and holds no entry of that name.
+bool MayHold(const FolderListing& listing, const std::string& name);
 // True when the path is a link to a file rather than the file itself: the file reached through
 // it stands elsewhere than the path says. Links of the folders above it (a game moved to another
 // drive) are no concern. Under Wine a Unix symbolic link looks like a plain file, so the final path

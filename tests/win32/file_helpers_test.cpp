@@ -43,6 +43,36 @@ TEST_F(FileHelpers, RequireFileNamesTheMissingFileInFull)
     EXPECT_TRUE(dialogs.Seen().empty());
 }
 
+TEST_F(FileHelpers, AFolderListingFindsEachNameCaseAsideAndLeavesAnyNameOpenWithoutOne)
+{
+    WriteFileBytes(folder + "GEOMETRY.BIN", Bytes(300, 1));
+    MakeFolder(folder + "sub");
+    const FolderListing listing = ListFolder(folder);
+    ASSERT_TRUE(listing.listed);
+    struct Case {
+        const char* name;
+        bool listed;
+    };
+    const Case cases[] = {{"GEOMETRY.BIN", true},      {"geometry.bin", true}, {"sub", true},
+                          {"GEOMETRY.BIN.NEW", false}, {"GEOMETRY", false},    {"none", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MayHold(listing, c.name), c.listed);
+        EXPECT_EQ(FindListed(listing, c.name) != nullptr, c.listed);
+    }
+    const ListedEntry* geometry = FindListed(listing, "geometry.bin");
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_EQ(geometry->length, 300u);
+    EXPECT_EQ(geometry->attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_NE(FindListed(listing, "sub")->attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+
+    // A folder that cannot be listed rules no name out.
+    const FolderListing none = ListFolder(folder + "none\\");
+    EXPECT_FALSE(none.listed);
+    EXPECT_TRUE(MayHold(none, "GEOMETRY.BIN"));
+    EXPECT_EQ(FindListed(none, "GEOMETRY.BIN"), nullptr);
+}
+
 TEST_F(FileHelpers, CanOpenFileIsFalseForMissingFilesAndFolders)
 {
     WriteFileBytes(folder + "one", {1});
