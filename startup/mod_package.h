@@ -10,5 +10,6 @@
 bool LoadModPackage(HWND mainWindow, HWND summaryBox);
 
 // True when the five files of the package open for reading; otherwise names the first
-// that does not.
+// that does not. Files listed with the lengths, last writes and attributes that they had at the
+// last check that passed are not opened again.
 bool CheckModPackage();
