@@ -1,5 +1,6 @@
 #include "installer/install.h"
 
+#include <cstring>
 #include <vector>
 
 #include "installer/car_folder.h"
@@ -68,6 +69,12 @@ bool PlanRecord(const GamePaths& paths, GameFile& gameFile, InstallPlan& plan)
     if (modState.hasConfig) {
         plan.saveBackup = BackupRecordFor(plan.currentRecord, GetExtraSwitch(modState.carConfig),
                                           pending ? &saved : nullptr, plan.backup);
+        // A whole backup that holds these bytes already (the one that the last restore put
+        // back, say) is kept, as the install record is.
+        CarConfigRecord there = {};
+        if (plan.saveBackup && LoadUninstallBackup(paths, there) &&
+            std::memcmp(RecordBytes(there), RecordBytes(plan.backup), kCarConfigRecordSize) == 0)
+            plan.saveBackup = false;
         plan.savedRecordKept = true;
     }
     const CarConfigRecord* original = !pending ? nullptr : plan.saveBackup ? &plan.backup : &saved;

@@ -12,7 +12,8 @@
 //                    3. the work record written and flushed
 //                    4. each asset copied in 1 MiB steps into a new file beside the car's
 //                       (".NEW") and flushed
-//                    5. with GLOBAL_FILE and a first install: the uninstall backup saved (6)
+//                    5. with GLOBAL_FILE and a first install, unless the uninstall backup there
+//                       holds the same bytes: the uninstall backup saved (6)
 //                    6. unless it says the same: the install record saved: what stands under
 //                       its name moved to ".OLD" and the folder flushed; staged as ".NEW",
 //                       written, flushed, read back and renamed; then, if 5 or 6 saved a file,
@@ -65,6 +66,7 @@ struct Part {
 };
 constexpr Part kParts[] = {{16, 64}, {296, 6}, {310, 6}};
 constexpr long long kRecordEnd = 316;
+constexpr std::size_t kSwitchOffset = 76; // of a record's 84 bytes: its extraSwitch
 
 struct Job {
     std::string what;
@@ -284,6 +286,9 @@ bool Install(const Job& job, bool durable)
             return false;
         if (!ReadUpToRecord(game, job, current) || !ReadRecordFile(job.recordFile, mod))
             return Close(game, false);
+        // The backup's bytes as setup.exe saves them: the mod's switch, -1 kept as 0.
+        if (std::memcmp(mod + kSwitchOffset, "\xff\xff\xff\xff", 4) != 0)
+            std::memcpy(current + kSwitchOffset, mod + kSwitchOffset, 4);
     }
     const std::string installRecord = job.carFolder + kInstallRecord;
     const std::string recordText(withRecord ? kInstallRecordSize : kInstallRecordWithoutBackup,
@@ -296,10 +301,13 @@ bool Install(const Job& job, bool durable)
         done = CopyAndFlush(job.modFolder + kAssets[i], job.carFolder + kAssets[i] + ".NEW");
     bool backupAside = false;
     bool recordAside = false;
-    const bool savesBackup = withRecord && !pending;
+    const std::string backupPath = job.carFolder + kUninstallBackup;
+    const bool savesBackup =
+            withRecord && !pending &&
+            ReadStart(backupPath, kOwnFileCapacity) !=
+                    std::string(reinterpret_cast<const char*>(current), kRecordSize);
     if (done && savesBackup)
-        done = SaveOwnFile(job, job.carFolder + kUninstallBackup, current, kRecordSize, durable,
-                           backupAside);
+        done = SaveOwnFile(job, backupPath, current, kRecordSize, durable, backupAside);
     if (done && !recorded)
         done = SaveOwnFile(job, installRecord,
                            reinterpret_cast<const std::uint8_t*>(recordText.data()),
