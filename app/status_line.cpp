@@ -10,7 +10,13 @@ namespace {
 
 // The game folder of the last command that had one; a cancelled dialog keeps it.
 std::string stateFolder;
+// The copy that the line shows, and when it last changed.
 int shownPercent = -1;
+std::string shownSource;
+ULONGLONG shownAt = 0;
+// The line of a copy changes at most this often (ms): a line shown for less is not read, and
+// each change costs a repaint, which took longer than the bytes of a small copy.
+constexpr ULONGLONG kCopyLineStep = 50;
 
 HWND StatusLine(HWND window)
 {
@@ -78,9 +84,13 @@ void ShowCopyProgress(const std::string& source, std::int64_t copied, std::int64
 {
     constexpr std::int64_t kMiB = 1024 * 1024;
     const int percent = length > 0 ? static_cast<int>(copied * 100 / length) : 100;
+    const ULONGLONG now = GetTickCount64();
     // A copy of less than a step is over before anyone could read its line.
-    if (length >= kMiB && percent != shownPercent) {
+    if (length >= kMiB && percent != shownPercent &&
+        (source != shownSource || now - shownAt >= kCopyLineStep)) {
         shownPercent = percent;
+        shownSource = source;
+        shownAt = now;
         SetStatus(modState.ownerWindow, "Copying " + FileNameOf(source) + ": " +
                                                 std::to_string(copied / kMiB) + " of " +
                                                 std::to_string(length / kMiB) + " MiB");
@@ -91,6 +101,7 @@ void ShowCopyProgress(const std::string& source, std::int64_t copied, std::int64
 void ShowCarState(HWND window)
 {
     shownPercent = -1;
+    shownSource.clear();
     if (!modState.gameFolder.empty())
         stateFolder = modState.gameFolder;
     if (stateFolder.empty())
