@@ -104,37 +104,11 @@ bool StageModFiles(const GamePaths& paths)
     return true;
 }
 
-std::string FolderOf(const std::string& path)
-{
-    return path.substr(0, path.find_last_of('\\') + 1);
-}
-
-// Moves what stands at `target` to `aside`, then `staged` into its place.
-bool PlaceFile(const std::string& staged, const std::string& target, const std::string& aside,
-               InstallChanges& changes)
-{
-    if (IsFile(target)) {
-        // The car file under its new name on the disk before its old name is taken: else a
-        // cut could leave the old name on the disk given to the staged copy, and the file
-        // without any name.
-        if (!MoveFileTo(target, aside, false))
-            return false;
-        changes.files.push_back({target, aside});
-        if (!FlushFolder(FolderOf(target)))
-            return false;
-    } else {
-        changes.files.push_back({target, std::string()});
-    }
-    // The new name reaches the disk with the next flush of the folder, which comes before any
-    // step that relies on it.
-    return MoveFileTo(staged, target, false);
-}
-
 // The first install keeps the car's own file as its backup; a later one sets the earlier
 // mod's file aside until this install is whole. A car file that did not take writing when it
 // was checked is not replaced. The failing step's message, or empty.
-std::string ReplaceAssetFile(const GamePaths& paths, const char* name, bool writable,
-                             InstallChanges& changes)
+std::string SetAsideAssetFile(const GamePaths& paths, const char* name, bool writable,
+                              InstallChanges& changes)
 {
     const std::string target = CarFilePath(paths, name);
     const std::string backup = BackupPathOf(target);
@@ -143,9 +117,13 @@ std::string ReplaceAssetFile(const GamePaths& paths, const char* name, bool writ
         return CannotCopy(paths, name);
     if (firstInstall && PathExists(backup))
         return CannotBackUpText(target, backup);
-    if (!PlaceFile(StagingPathOf(target), target, firstInstall ? backup : AsidePathOf(target),
-                   changes))
+    if (!IsFile(target)) {
+        changes.files.push_back({target, std::string()});
+        return std::string();
+    }
+    if (!MoveFileTo(target, firstInstall ? backup : AsidePathOf(target), false))
         return WithReason(CannotCopy(paths, name));
+    changes.files.push_back({target, firstInstall ? backup : AsidePathOf(target)});
     return std::string();
 }
 
@@ -198,10 +176,18 @@ std::string ApplyInstall(const GamePaths& paths, CheckedTargets& checked, const 
         return WithReason(CannotSaveText(changes.files.back().target));
     for (std::size_t i = 0; i < std::size(kAssetFiles); ++i) {
         const std::string failure =
-                ReplaceAssetFile(paths, kAssetFiles[i], checked.carFileWritable[i], changes);
+                SetAsideAssetFile(paths, kAssetFiles[i], checked.carFileWritable[i], changes);
         if (!failure.empty())
             return failure;
     }
+    // The car's files under their backup names on the disk, by one flush, before their own
+    // names are taken: else a cut could leave an old name on the disk given to a staged copy,
+    // and the car's file without any name.
+    if (!FlushFolder(paths.carFolder))
+        return WithReason(CannotCopy(paths, kAssetFiles[std::size(kAssetFiles) - 1]));
+    for (const char* name : kAssetFiles)
+        if (!MoveFileTo(StagingPathOf(CarFilePath(paths, name)), CarFilePath(paths, name), false))
+            return WithReason(CannotCopy(paths, name));
     // The car's files under their new names on the disk, before the record that relies on
     // them is written or the box says that they are in place.
     if (!FlushFolder(paths.carFolder))

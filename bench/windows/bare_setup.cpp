@@ -19,7 +19,7 @@
 //                       written, flushed, read back and renamed; then, if 5 or 6 saved a file,
 //                       the folder flushed
 //                    7. each car file moved to ".BAK" (over an install not yet restored: to
-//                       ".OLD"), the folder flushed, the copy moved into its place
+//                       ".OLD"), the folder flushed, each copy moved into its place
 //                    8. the folder flushed; with GLOBAL_FILE the record written and flushed
 //                    9. what went to ".OLD" removed and, if any, the folder flushed; the work
 //                       record removed and the folder flushed
@@ -316,8 +316,12 @@ bool Install(const Job& job, bool durable)
         done = FlushFolder(job);
     for (int i = 0; i < 2 && done; ++i) {
         const std::string target = job.carFolder + kAssets[i];
-        done = Move(target, target + (pending ? ".OLD" : ".BAK"), false) &&
-               (durable || FlushFolder(job)) && Move(target + ".NEW", target, false);
+        done = Move(target, target + (pending ? ".OLD" : ".BAK"), false);
+    }
+    done = done && (durable || FlushFolder(job));
+    for (int i = 0; i < 2 && done; ++i) {
+        const std::string target = job.carFolder + kAssets[i];
+        done = Move(target + ".NEW", target, false);
     }
     done = done && FlushFolder(job);
     if (done && withRecord)

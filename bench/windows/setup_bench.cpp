@@ -644,7 +644,7 @@ bool MeasureCommands(BenchRun& run, const BenchFixture& fixture, const CommandFi
 
 constexpr char kAssetsBound[] =
         "bare: setup.exe's writes, renames and flushes (work record, 2 copies, install record, 4 "
-        "renames, 9 flushes)";
+        "renames, 8 flushes)";
 constexpr char kAssetsRestoreBound[] =
         "bare: 2 renames and a folder flush, the install record's removal and a folder flush";
 
