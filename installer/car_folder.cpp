@@ -1,5 +1,7 @@
 #include "installer/car_folder.h"
 
+#include <memory>
+
 #include "win32/file_helpers.h"
 
 namespace {
@@ -12,9 +14,9 @@ void KeepFailure(bool done, const std::string& leftover, FileOutcome& failure)
 }
 
 // True when there was something to put right.
-bool ClearLeftoversOf(const std::string& path, FileOutcome& failure)
+bool ClearLeftoversOf(const std::string& path, const GameFolderQuery& query, FileOutcome& failure)
 {
-    const LeftoverSteps steps = LeftoverStepsOf(path, WindowsGameFolder());
+    const LeftoverSteps steps = LeftoverStepsOf(path, query);
     if (steps.removeStaged)
         KeepFailure(RemoveFile(StagingPathOf(path)), StagingPathOf(path), failure);
     if (steps.aside == AsideStep::Remove)
@@ -41,6 +43,25 @@ const GameFolderQuery& WindowsGameFolder()
     static const GameFolderQuery query = {
             IsFile, [](const std::string& path) { return PathExists(path) && IsLink(path); },
             GetFileLength, ReadStart};
+    return query;
+}
+
+GameFolderQuery ListedGameFolder(const GamePaths& paths)
+{
+    const auto listing = std::make_shared<const FolderListing>(ListFolder(paths.carFolder));
+    const std::string folder = paths.carFolder;
+    const auto listedAbsent = [listing, folder](const std::string& path) {
+        return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+               path.find('\\', folder.size()) == std::string::npos &&
+               !MayHold(*listing, path.substr(folder.size()));
+    };
+    GameFolderQuery query = WindowsGameFolder();
+    query.isFile = [listedAbsent](const std::string& path) {
+        return !listedAbsent(path) && WindowsGameFolder().isFile(path);
+    };
+    query.isLink = [listedAbsent](const std::string& path) {
+        return !listedAbsent(path) && WindowsGameFolder().isLink(path);
+    };
     return query;
 }
 
@@ -74,8 +95,11 @@ FileOutcome ClearOwnLeftovers(const GamePaths& paths)
 {
     FileOutcome failure;
     bool cleared = false;
+    // Each path's questions are answered before its leftovers go, and no path's leftovers are
+    // another's names, so one listing serves them all.
+    const GameFolderQuery query = ListedGameFolder(paths);
     for (const std::string& path : PathsWithLeftovers(paths))
-        cleared = ClearLeftoversOf(path, failure) || cleared;
+        cleared = ClearLeftoversOf(path, query, failure) || cleared;
     // The work record goes only once the files it speaks for are gone from the disk, and is
     // gone from it before the command says how it went: a record left behind after them would
     // make leftovers of the player's files.

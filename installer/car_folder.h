@@ -12,6 +12,10 @@ std::string CarFilePath(const GamePaths& paths, const char* name);
 
 // The game folder as the Windows file calls see it, for the rules of install_rules.h.
 const GameFolderQuery& WindowsGameFolder();
+// The same, answered in part by one listing of the car folder made now: a name there that the
+// listing lacks is no file and no link, without a look-up of its own. For questions after many
+// names while nothing in the folder changes.
+GameFolderQuery ListedGameFolder(const GamePaths& paths);
 
 // Writes the work record, on the disk before the install makes any file of its own.
 bool SaveWorkRecord(const GamePaths& paths);

@@ -76,9 +76,10 @@ bool CheckInstallTargets(GameCommand command, const std::string& gameFolder, con
         Tell(CancelledText());
         return false;
     }
+    // Most of the names that the checks ask after are not there: one listing answers them.
     const TargetFailure failure =
             FirstTargetFailure(command, mod.car, mod.record != nullptr, paths,
-                               CommandOpens(command, mod, paths, checked), WindowsGameFolder());
+                               CommandOpens(command, mod, paths, checked), ListedGameFolder(paths));
     switch (failure.check) {
     case TargetCheck::None:
         return true;

@@ -1,5 +1,6 @@
 #include "installer/install.h"
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -50,9 +51,9 @@ bool PlanCarRecord(const GamePaths& paths, const CommandMod& mod, HeldGlobalMemo
                    InstallPlan& plan)
 {
     CarConfigRecord saved = {};
-    const bool pending =
-            SavedRecordPending(paths, WindowsGameFolder()) && LoadUninstallBackup(paths, saved);
-    plan.recorded = ReadInstallRecord(paths, WindowsGameFolder());
+    const GameFolderQuery query = ListedGameFolder(paths);
+    const bool pending = SavedRecordPending(paths, query) && LoadUninstallBackup(paths, saved);
+    plan.recorded = ReadInstallRecord(paths, query);
     plan.savedRecordKept = pending;
     if (mod.record == nullptr) {
         if (!pending)
@@ -68,6 +69,12 @@ bool PlanCarRecord(const GamePaths& paths, const CommandMod& mod, HeldGlobalMemo
     if (mod.record != nullptr) {
         plan.saveBackup = BackupRecordFor(plan.currentRecord, GetExtraSwitch(*mod.record),
                                           pending ? &saved : nullptr, plan.backup);
+        // A whole backup that holds these bytes already (the one that the last restore put
+        // back, say) is kept, as the install record is.
+        CarConfigRecord there = {};
+        if (plan.saveBackup && LoadUninstallBackup(paths, there) &&
+            std::memcmp(RecordBytes(there), RecordBytes(plan.backup), kCarConfigRecordSize) == 0)
+            plan.saveBackup = false;
         plan.savedRecordKept = true;
     }
     const CarConfigRecord* original = !pending ? nullptr : plan.saveBackup ? &plan.backup : &saved;
@@ -75,32 +82,21 @@ bool PlanCarRecord(const GamePaths& paths, const CommandMod& mod, HeldGlobalMemo
     return true;
 }
 
-// The staged copies, each held open from its flush until it has taken the car file's name.
-using StagedCopies = HeldFile[std::size(kAssetFiles)];
-
-void ReleaseStagedCopies(StagedCopies& staged)
-{
-    for (HeldFile& copy : staged)
-        ReleaseFile(copy);
-}
-
 // The one long step, made beside the car's files before any of them changes. Each copy is on
 // the disk before it takes the car file's name, so that the name never holds a file whose bytes
 // a power cut could take. The flush of each copy also tells its length on the disk, which must
 // be the mod file's: a full disk may cut a copy short without a word. A copy may trip on a
 // leftover that stayed.
-bool StageModFiles(const GamePaths& paths, const CommandMod& mod, const FileOutcome& leftover,
-                   StagedCopies& copies)
+bool StageModFiles(const GamePaths& paths, const CommandMod& mod, const FileOutcome& leftover)
 {
     for (std::size_t i = 0; i < std::size(kAssetFiles); ++i) {
         const char* name = kAssetFiles[i];
         const std::string source = mod.folder + name;
         const std::string staged = StagingPathOf(CarFilePath(paths, name));
         std::int64_t length = -1;
-        if (!CopyFileTo(source, staged, true) || !FlushAndHoldFile(staged, copies[i], &length) ||
+        if (!CopyFileTo(source, staged, true) || !FlushFile(staged, &length) ||
             length != RecordedFileLength(source)) {
             const std::string failure = WithReason(CannotCopy(paths, mod, name));
-            ReleaseStagedCopies(copies);
             ClearOwnLeftovers(paths);
             Tell(WithLeftover(failure, leftover));
             return false;
@@ -109,36 +105,11 @@ bool StageModFiles(const GamePaths& paths, const CommandMod& mod, const FileOutc
     return true;
 }
 
-std::string FolderOf(const std::string& path)
-{
-    return path.substr(0, path.find_last_of('\\') + 1);
-}
-
-// Moves what stands at `target` to `aside`, then `staged`, held open, into its place.
-bool PlaceFile(const std::string& staged, HeldFile& held, const std::string& target,
-               const std::string& aside, InstallChanges& changes)
-{
-    if (IsFile(target)) {
-        // The car file under its new name on the disk before its old name is taken: else a
-        // cut could leave the old name on the disk given to the staged copy, and the file
-        // without any name.
-        if (!MoveFileTo(target, aside, false))
-            return false;
-        changes.files.push_back({target, aside});
-        if (!FlushFolder(FolderOf(target)))
-            return false;
-    } else {
-        changes.files.push_back({target, std::string()});
-    }
-    // The new name on the disk before the next step relies on it.
-    return MoveFileTo(staged, target, false) && FlushHeldFile(held);
-}
-
 // The first install keeps the car's own file as its backup; a later one sets the earlier
 // mod's file aside until this install is whole. A car file that did not take writing when it
 // was checked is not replaced. The failing step's message, or empty.
-std::string ReplaceAssetFile(const GamePaths& paths, const CommandMod& mod, const char* name,
-                             bool writable, HeldFile& staged, InstallChanges& changes)
+std::string SetAsideAssetFile(const GamePaths& paths, const CommandMod& mod, const char* name,
+                              bool writable, InstallChanges& changes)
 {
     const std::string target = CarFilePath(paths, name);
     const std::string backup = BackupPathOf(target);
@@ -147,14 +118,19 @@ std::string ReplaceAssetFile(const GamePaths& paths, const CommandMod& mod, cons
         return CannotCopy(paths, mod, name);
     if (firstInstall && PathExists(backup))
         return CannotBackUpText(target, backup);
-    if (!PlaceFile(StagingPathOf(target), staged, target,
-                   firstInstall ? backup : AsidePathOf(target), changes))
+    if (!IsFile(target)) {
+        changes.files.push_back({target, std::string()});
+        return std::string();
+    }
+    if (!MoveFileTo(target, firstInstall ? backup : AsidePathOf(target), false))
         return WithReason(CannotCopy(paths, mod, name));
+    changes.files.push_back({target, firstInstall ? backup : AsidePathOf(target)});
     return std::string();
 }
 
 // Writes one of the program's own files whole in the car's folder through `save`, setting aside
-// the one that stands under its name until the install is whole.
+// the one that stands under its name until the install is whole. Its name reaches the disk with
+// the caller's flush of the folder.
 bool ReplaceOwnFile(const GamePaths& paths, const std::string& path,
                     const std::function<bool()>& save, InstallChanges& changes)
 {
@@ -168,8 +144,7 @@ bool ReplaceOwnFile(const GamePaths& paths, const std::string& path,
     } else {
         changes.files.push_back({path, std::string()});
     }
-    // Under its name on the disk before any car file takes the name of a backup.
-    return save() && FlushFolder(paths.carFolder);
+    return save();
 }
 
 // The install record on the disk before the first backup that it names, unless it already says
@@ -193,7 +168,7 @@ bool SaveInstallRecord(const GamePaths& paths, const InstallPlan& plan, InstallC
 
 // The changing steps, each recorded as it is made. The failing step's message, or empty.
 std::string ApplyInstall(const GamePaths& paths, const CommandMod& mod, CheckedTargets& checked,
-                         const InstallPlan& plan, StagedCopies& staged, InstallChanges& changes)
+                         const InstallPlan& plan, InstallChanges& changes)
 {
     // The saved record first: a backup of the car's files is then always beside the record
     // that belongs to the same install.
@@ -204,12 +179,24 @@ std::string ApplyInstall(const GamePaths& paths, const CommandMod& mod, CheckedT
         return WithReason(CannotSaveText(paths.uninstallBackup));
     if (!SaveInstallRecord(paths, plan, changes))
         return WithReason(CannotSaveText(InstallRecordPathOf(paths.carFolder)));
+    // Both under their names on the disk, by one flush, before any car file takes the name of
+    // a backup.
+    if (!changes.files.empty() && !FlushFolder(paths.carFolder))
+        return WithReason(CannotSaveText(changes.files.back().target));
     for (std::size_t i = 0; i < std::size(kAssetFiles); ++i) {
-        const std::string failure = ReplaceAssetFile(
-                paths, mod, kAssetFiles[i], checked.carFileWritable[i], staged[i], changes);
+        const std::string failure =
+                SetAsideAssetFile(paths, mod, kAssetFiles[i], checked.carFileWritable[i], changes);
         if (!failure.empty())
             return failure;
     }
+    // The car's files under their backup names on the disk, by one flush, before their own
+    // names are taken: else a cut could leave an old name on the disk given to a staged copy,
+    // and the car's file without any name.
+    if (!FlushFolder(paths.carFolder))
+        return WithReason(CannotCopy(paths, mod, kAssetFiles[std::size(kAssetFiles) - 1]));
+    for (const char* name : kAssetFiles)
+        if (!MoveFileTo(StagingPathOf(CarFilePath(paths, name)), CarFilePath(paths, name), false))
+            return WithReason(CannotCopy(paths, mod, name));
     // The car's files under their new names on the disk, before the record that relies on
     // them is written or the box says that they are in place.
     if (!FlushFolder(paths.carFolder))
@@ -266,14 +253,11 @@ bool InstallMod()
         Tell(WithLeftover(WithReason(CannotSaveText(WorkRecordPathOf(paths.carFolder))), leftover));
         return false;
     }
-    StagedCopies staged;
-    if (!StageModFiles(paths, mod, leftover, staged))
+    if (!StageModFiles(paths, mod, leftover))
         return false;
 
     InstallChanges changes;
-    const std::string failure = ApplyInstall(paths, mod, checked, plan, staged, changes);
-    // What the install did not place is put right by name.
-    ReleaseStagedCopies(staged);
+    const std::string failure = ApplyInstall(paths, mod, checked, plan, changes);
     if (!failure.empty()) {
         const std::string stuck = UndoInstall(checked.gameFile, plan, changes);
         ClearOwnLeftovers(paths);

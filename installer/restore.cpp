@@ -60,15 +60,27 @@ bool RestoreCarRecord(const GamePaths& paths, const CommandMod& mod, const FileO
 // error. Only when there is none at all does the first move report it.
 bool RestoreAssetFiles(const GamePaths& paths)
 {
-    bool anyBackup = false;
+    const char* moved = nullptr;
     for (const char* name : kAssetFiles) {
         if (!IsFile(BackupPathOf(CarFilePath(paths, name))))
             continue;
-        anyBackup = true;
         if (!RestoreBackupFile(paths, name))
             return false;
+        moved = name;
     }
-    return anyBackup || RestoreBackupFile(paths, kAssetFiles[0]);
+    if (moved == nullptr) {
+        if (!RestoreBackupFile(paths, kAssetFiles[0]))
+            return false;
+        moved = kAssetFiles[0];
+    }
+    // The moves are done once they are on the disk, all by one flush of the folder: no move
+    // relies on another. The backups' bytes are the car's own, on the disk long since, and a
+    // file's flush would need its read-only mark taken off for the moment.
+    if (FlushFolder(paths.carFolder))
+        return true;
+    const std::string target = CarFilePath(paths, moved);
+    Tell(WithReason(CannotMoveBackText(BackupPathOf(target), target)));
+    return false;
 }
 
 } // namespace
@@ -102,10 +114,7 @@ bool RestoreBackupFile(const GamePaths& paths, const std::string& fileName)
 {
     const std::string target = paths.carFolder + fileName;
     const std::string source = BackupPathOf(target);
-    // A move is done once it is on the disk. The folder takes the flush: the backup's bytes are
-    // the car's own, on the disk long since, and a file's flush would need its read-only mark
-    // taken off for the moment.
-    if (MoveFileTo(source, target, true) && FlushFolder(paths.carFolder))
+    if (MoveFileTo(source, target, true))
         return true;
     Tell(WithReason(CannotMoveBackText(source, target)));
     return false;

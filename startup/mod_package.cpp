@@ -1,5 +1,6 @@
 #include "startup/mod_package.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "readers/config_file.h"
@@ -11,6 +12,38 @@
 #include "win32/profile_file.h"
 
 namespace {
+
+// The package files as the last check that passed found them in one listing of the package
+// folder: a package whose files are listed the same since needs no open of each again.
+struct CheckedPackage {
+    std::string folder;
+    std::vector<ListedEntry> files; // in the order of kPackageFiles; empty: none
+};
+CheckedPackage checkedPackage;
+
+// The package files' entries, from one listing of the folder; empty when any is not there.
+std::vector<ListedEntry> ListPackageFiles(const std::string& folder)
+{
+    const FolderListing listing = ListFolder(folder);
+    std::vector<ListedEntry> files;
+    for (const char* name : kPackageFiles) {
+        const ListedEntry* entry = FindListed(listing, name);
+        if (entry == nullptr)
+            return {};
+        files.push_back(*entry);
+    }
+    return files;
+}
+
+bool ListedTheSame(const std::vector<ListedEntry>& now, const std::vector<ListedEntry>& then)
+{
+    const auto same = [](const ListedEntry& a, const ListedEntry& b) {
+        return a.name == b.name && a.attributes == b.attributes && a.length == b.length &&
+               a.lastWrite == b.lastWrite;
+    };
+    return !now.empty() && now.size() == then.size() &&
+           std::equal(now.begin(), now.end(), then.begin(), same);
+}
 
 // Shows the first fault of the values, if any.
 bool ValidateModInfo(const ModInfo& info)
@@ -50,8 +83,13 @@ bool LoadModPackage(HWND mainWindow, HWND summaryBox)
 
 bool CheckModPackage(const std::string& modFolder)
 {
+    const std::vector<ListedEntry> files = ListPackageFiles(modFolder);
+    if (checkedPackage.folder == modFolder && ListedTheSame(files, checkedPackage.files))
+        return true;
+    checkedPackage = CheckedPackage{};
     for (const char* name : kPackageFiles)
         if (!RequireFile(modFolder + name))
             return false;
+    checkedPackage = {modFolder, files};
     return true;
 }

@@ -10,5 +10,6 @@
 bool LoadModPackage(HWND mainWindow, HWND summaryBox);
 
 // True when the five files of the package in `modFolder` (ending with "\") open for reading;
-// otherwise names the first that does not.
+// otherwise names the first that does not. Files listed with the lengths, last writes and
+// attributes that they had at the last check that passed are not opened again.
 bool CheckModPackage(const std::string& modFolder);

@@ -289,6 +289,40 @@ bool IsFile(const std::string& path)
 
 bool PathExists(const std::string& path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
 
+FolderListing ListFolder(const std::string& folder)
+{
+    FolderListing listing;
+    WIN32_FIND_DATAW entry = {};
+    const HANDLE find = FindFirstFileExW(FileCallPathOf(folder + "*").c_str(), FindExInfoBasic,
+                                         &entry, FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE)
+        return listing;
+    do {
+        listing.entries.push_back({entry.cFileName, entry.dwFileAttributes,
+                                   (std::uint64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow,
+                                   (std::uint64_t{entry.ftLastWriteTime.dwHighDateTime} << 32) |
+                                           entry.ftLastWriteTime.dwLowDateTime});
+    } while (FindNextFileW(find, &entry) != FALSE);
+    listing.listed = GetLastError() == ERROR_NO_MORE_FILES;
+    FindClose(find);
+    return listing;
+}
+
+const ListedEntry* FindListed(const FolderListing& listing, const std::string& name)
+{
+    const std::wstring wide = WideOf(name);
+    for (const ListedEntry& entry : listing.entries)
+        if (CompareStringOrdinal(entry.name.c_str(), static_cast<int>(entry.name.size()),
+                                 wide.c_str(), static_cast<int>(wide.size()), TRUE) == CSTR_EQUAL)
+            return listing.listed ? &entry : nullptr;
+    return nullptr;
+}
+
+bool MayHold(const FolderListing& listing, const std::string& name)
+{
+    return !listing.listed || FindListed(listing, name) != nullptr;
+}
+
 bool IsLink(const std::string& path) { return ReachedElsewhere(FinalPathOf(path), path); }
 
 std::int64_t GetFileLength(const std::string& path)
@@ -349,24 +383,22 @@ bool SaveOwnFile(const std::string& path, const std::uint8_t* data, std::size_t 
     if (data == nullptr || size > kLongestOwnFile)
         return false;
     const std::string staged = StagingPathOf(path);
-    HeldFile file;
     // As for a copy: a new file, not an open through a link at the staged name.
     if (!RemoveFile(staged))
         return false;
-    file.handle = OpenShared(staged, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
-    if (file.handle == INVALID_HANDLE_VALUE)
+    const HANDLE file = OpenShared(staged, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+    if (file == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;
-    bool saved =
-            WriteFile(file.handle, data, static_cast<DWORD>(size), &written, nullptr) != FALSE &&
-            written == size && FlushFileBuffers(file.handle) != FALSE &&
-            HandleHolds(file.handle, data, size);
+    bool saved = WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) != FALSE &&
+                 written == size && FlushFileBuffers(file) != FALSE &&
+                 HandleHolds(file, data, size);
     if (saved) {
         // A read-only, hidden or system file left from before must not block the new one.
         SetAttributes(path, FILE_ATTRIBUTE_NORMAL);
-        saved = MoveFileTo(staged, path, true) && FlushHeldFile(file);
+        saved = MoveFileTo(staged, path, true);
     }
-    ReleaseFile(file);
+    CloseKeepingError(file);
     if (!saved) {
         // The box says why the save failed, not how its leftover went.
         const FileOutcome failure = lastFileOutcome;
@@ -461,40 +493,19 @@ bool MoveFileTo(const std::string& source, const std::string& target, bool repla
     return moved;
 }
 
-HeldFile::~HeldFile() { ReleaseFile(*this); }
-
-bool FlushAndHoldFile(const std::string& path, HeldFile& held, std::int64_t* length)
+bool FlushFile(const std::string& path, std::int64_t* length)
 {
-    ReleaseFile(held);
     ClearReadOnly(path);
-    held.handle = OpenShared(path, GENERIC_WRITE, OPEN_EXISTING);
-    if (held.handle == INVALID_HANDLE_VALUE)
+    const HANDLE file = OpenShared(path, GENERIC_WRITE, OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE)
         return false;
-    bool flushed = Record(FlushFileBuffers(held.handle) != FALSE, GetLastError(), path);
+    bool flushed = Record(FlushFileBuffers(file) != FALSE, GetLastError(), path);
     LARGE_INTEGER size = {};
     if (flushed && length != nullptr) {
-        flushed = Record(GetFileSizeEx(held.handle, &size) != FALSE, GetLastError(), path);
+        flushed = Record(GetFileSizeEx(file, &size) != FALSE, GetLastError(), path);
         *length = size.QuadPart;
     }
-    return flushed;
-}
-
-bool FlushHeldFile(HeldFile& held)
-{
-    const bool flushed =
-            held.handle != INVALID_HANDLE_VALUE && FlushFileBuffers(held.handle) != FALSE;
-    if (held.handle != INVALID_HANDLE_VALUE)
-        Record(flushed, GetLastError(), lastFileOutcome.path);
-    return ReleaseFile(held) && flushed;
-}
-
-bool ReleaseFile(HeldFile& held)
-{
-    if (held.handle == INVALID_HANDLE_VALUE)
-        return true;
-    const bool closed = CloseHandle(held.handle) != FALSE;
-    held.handle = INVALID_HANDLE_VALUE;
-    return closed;
+    return CloseHandle(file) != FALSE && flushed;
 }
 
 bool FlushFolder(const std::string& folder)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/file_access.h"
 
@@ -36,6 +37,25 @@ bool CanUpdateFile(const std::string& path);
 // True when a regular file (not a folder) stands at the path; PathExists for anything.
 bool IsFile(const std::string& path);
 bool PathExists(const std::string& path);
+// The entries of a folder (ending with "\"), as one listing of it shows them, for questions
+// after many names at once: a name that the listing lacks needs no look-up of its own. Only
+// as good as the moment it was made: the commands list a folder again after changing it.
+struct ListedEntry {
+    std::wstring name;
+    DWORD attributes = 0;
+    std::uint64_t length = 0;
+    std::uint64_t lastWrite = 0; // FILETIME's 100 ns steps
+};
+struct FolderListing {
+    bool listed = false; // false: the folder could not be listed, and any name may be there
+    std::vector<ListedEntry> entries;
+};
+FolderListing ListFolder(const std::string& folder);
+// The entry of that name, case aside as the file system compares names; null when there is
+// none or the folder could not be listed.
+const ListedEntry* FindListed(const FolderListing& listing, const std::string& name);
+// False only when the listing was made and holds no entry of that name.
+bool MayHold(const FolderListing& listing, const std::string& name);
 // True when the path is a link to a file rather than the file itself: the file reached through
 // it stands elsewhere than the path says. Links of the folders above it (a game moved to another
 // drive) are no concern. Under Wine a Unix symbolic link looks like a plain file, so the final path
@@ -58,9 +78,9 @@ std::int64_t RecordedFileLength(const std::string& path);
 
 // Writes exactly the 84 bytes of a record: to the staging path first, flushed to the disk and
 // read back through the same open, and only then under its own name, clearing a read-only
-// attribute of an earlier file there; the renamed file is flushed again through that open,
-// which takes the new name to the disk where the file system journals names (FlushFolder does
-// everywhere). SaveOwnFile of a record's length: the uninstall backup's writer.
+// attribute of an earlier file there. The new name reaches the disk with the caller's next
+// FlushFolder, which can then take the names of several steps at once.
+// SaveOwnFile of a record's length: the uninstall backup's writer.
 bool SaveRecordFile(const std::string& path, const std::uint8_t* data);
 // The same for any file of the program's of at most kLongestOwnFile bytes.
 constexpr std::size_t kLongestOwnFile = 256;
@@ -74,27 +94,11 @@ bool CopyFileTo(const std::string& source, const std::string& target, bool overw
 // renamed through the open that checked it is no link, so a link that takes its name meanwhile
 // is refused or renamed itself, never followed.
 bool MoveFileTo(const std::string& source, const std::string& target, bool replace);
-// A file held open for writing, shared so that it can be renamed or removed meanwhile: the
-// handle that flushed it flushes it again once it has taken its final name, so that the name
-// reaches the disk without a second open. Closed when it goes out of use.
-struct HeldFile {
-    HeldFile() = default;
-    ~HeldFile();
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
-
-    HANDLE handle = INVALID_HANDLE_VALUE;
-};
-// Hands what the system holds of the file (its bytes, and the name it was last given) to the
-// disk, and waits until it is there, through an open that stays in `held` whatever the result;
+// Hands what the system holds of the file (its bytes) to the disk, and waits until it is there;
 // false when that cannot be done. A file marked read-only loses the mark, which only a handle
 // that may write can flush: the files flushed are the ones the commands placed, which are never
 // read-only. The same open gives the file's length, when asked for it, as it stands on the disk.
-bool FlushAndHoldFile(const std::string& path, HeldFile& held, std::int64_t* length = nullptr);
-// Flushes the held file again, its bytes and the name it has now, and closes it.
-bool FlushHeldFile(HeldFile& held);
-// Closes the held file, if one is held; false when the close failed.
-bool ReleaseFile(HeldFile& held);
+bool FlushFile(const std::string& path, std::int64_t* length = nullptr);
 // Hands a stream open for writing to the disk: its buffer first, then the system's.
 bool FlushStream(std::FILE* file);
 // Hands the names of a folder's files (those made, renamed or removed in it) to the disk, and

@@ -11,13 +11,15 @@
 //                    2. the install record read, to tell whether it already says the same
 //                    3. the work record written and flushed
 //                    4. each asset copied in 1 MiB steps into a new file beside the car's
-//                       (".NEW"), flushed and held open
-//                    5. with GLOBAL_FILE and a first install: the uninstall backup saved (6)
+//                       (".NEW") and flushed
+//                    5. with GLOBAL_FILE and a first install, unless the uninstall backup there
+//                       holds the same bytes: the uninstall backup saved (6)
 //                    6. unless it says the same: the install record saved: what stands under
 //                       its name moved to ".OLD" and the folder flushed; staged as ".NEW",
-//                       written, flushed, read back, renamed, flushed again, the folder flushed
+//                       written, flushed, read back and renamed; then, if 5 or 6 saved a file,
+//                       the folder flushed
 //                    7. each car file moved to ".BAK" (over an install not yet restored: to
-//                       ".OLD"), the folder flushed, the copy moved into its place and flushed
+//                       ".OLD"), the folder flushed, each copy moved into its place
 //                    8. the folder flushed; with GLOBAL_FILE the record written and flushed
 //                    9. what went to ".OLD" removed and, if any, the folder flushed; the work
 //                       record removed and the folder flushed
@@ -26,8 +28,8 @@
 //                    and renamed, the folder flushed before the first car file moves and
 //                    again before the record write, the record write flushed
 //   restore          the install record read; with GLOBAL_FILE the backup read, the file read
-//                    up to the record, the record written and flushed; each ".BAK" moved back
-//                    and the folder flushed; the install record removed and the folder flushed
+//                    up to the record, the record written and flushed; each ".BAK" moved back,
+//                    then the folder flushed; the install record removed and the folder flushed
 //   read             the global memory file read up to the record's end, the record's 76
 //                    bytes written and flushed: the least that either command does with it
 // With GLOBAL_FILE, the file is read from its start up to the record in 256 KiB chunks, the
@@ -65,6 +67,7 @@ struct Part {
 };
 constexpr Part kParts[] = {{16, 64}, {296, 6}, {310, 6}};
 constexpr long long kRecordEnd = 316;
+constexpr std::size_t kSwitchOffset = 76; // of a record's 84 bytes: its extraSwitch
 
 struct Job {
     std::string what;
@@ -187,14 +190,13 @@ std::string ReadStart(const std::string& path, DWORD capacity)
     return bytes;
 }
 
-// The mod file copied in 1 MiB steps into a new file, flushed; the copy stays open for its
-// flush after the rename.
-HANDLE CopyAndFlush(const std::string& source, const std::string& target)
+// The mod file copied in 1 MiB steps into a new file, flushed.
+bool CopyAndFlush(const std::string& source, const std::string& target)
 {
     HANDLE from = CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (!Step(from != INVALID_HANDLE_VALUE, "open " + source))
-        return INVALID_HANDLE_VALUE;
+        return false;
     HANDLE to = Open(target, GENERIC_WRITE, CREATE_NEW);
     bool done = Step(to != INVALID_HANDLE_VALUE, "create " + target);
     std::vector<char> buffer(kCopyStep);
@@ -205,11 +207,7 @@ HANDLE CopyAndFlush(const std::string& source, const std::string& target)
            got > 0)
         done = Step(Write(to, buffer.data(), got), "write " + target);
     CloseHandle(from);
-    if (to != INVALID_HANDLE_VALUE && !(done && Flush(to, target))) {
-        CloseHandle(to);
-        return INVALID_HANDLE_VALUE;
-    }
-    return to;
+    return to != INVALID_HANDLE_VALUE && Close(to, done && Flush(to, target));
 }
 
 // The file read in chunks from its start until the record's end, the bytes not looked at, then
@@ -258,8 +256,7 @@ bool ReadRecordFile(const std::string& path, std::uint8_t (&record)[kRecordSize]
 
 // One of the car folder's small files saved whole: staged as ".NEW", written, flushed, read
 // back and renamed over what stands under its name. Unless `durable`, what stood there is
-// first moved to ".OLD" and the folder flushed (`setAside` tells whether it was), and the file
-// is flushed again after the rename and the folder after it.
+// first moved to ".OLD" and the folder flushed (`setAside` tells whether it was).
 bool SaveOwnFile(const Job& job, const std::string& path, const std::uint8_t* bytes, DWORD size,
                  bool durable, bool& setAside)
 {
@@ -276,8 +273,8 @@ bool SaveOwnFile(const Job& job, const std::string& path, const std::uint8_t* by
                 Step(SeekTo(file, 0) && ReadFile(file, back, sizeof back, &got, nullptr) != 0 &&
                              got == size && std::memcmp(back, bytes, size) == 0,
                      "read back " + staged) &&
-                Move(staged, path, true) && (durable || Flush(file, path));
-    return Close(file, done) && (durable || FlushFolder(job));
+                Move(staged, path, true);
+    return Close(file, done);
 }
 
 bool Install(const Job& job, bool durable)
@@ -293,6 +290,9 @@ bool Install(const Job& job, bool durable)
             return false;
         if (!ReadUpToRecord(game, job, current) || !ReadRecordFile(job.recordFile, mod))
             return Close(game, false);
+        // The backup's bytes as setup.exe saves them: the mod's switch, -1 kept as 0.
+        if (std::memcmp(mod + kSwitchOffset, "\xff\xff\xff\xff", 4) != 0)
+            std::memcpy(current + kSwitchOffset, mod + kSwitchOffset, 4);
     }
     const std::string installRecord = job.carFolder + kInstallRecord;
     const std::string recordText(withRecord ? kInstallRecordSize : kInstallRecordWithoutBackup,
@@ -300,32 +300,33 @@ bool Install(const Job& job, bool durable)
     const bool recorded = ReadStart(installRecord, kOwnFileCapacity) == recordText;
     const std::string work = job.carFolder + kWorkRecord;
     const char workText[kWorkRecordSize] = "bench";
-    HANDLE copies[2] = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE};
     bool done = durable || WriteNewFile(work, workText, kWorkRecordSize);
     for (int i = 0; i < 2 && done; ++i)
-        done = (copies[i] = CopyAndFlush(job.modFolder + kAssets[i],
-                                         job.carFolder + kAssets[i] + ".NEW")) !=
-               INVALID_HANDLE_VALUE;
+        done = CopyAndFlush(job.modFolder + kAssets[i], job.carFolder + kAssets[i] + ".NEW");
     bool backupAside = false;
     bool recordAside = false;
-    if (done && withRecord && !pending)
-        done = SaveOwnFile(job, job.carFolder + kUninstallBackup, current, kRecordSize, durable,
-                           backupAside);
+    const std::string backupPath = job.carFolder + kUninstallBackup;
+    const bool savesBackup =
+            withRecord && !pending &&
+            ReadStart(backupPath, kOwnFileCapacity) !=
+                    std::string(reinterpret_cast<const char*>(current), kRecordSize);
+    if (done && savesBackup)
+        done = SaveOwnFile(job, backupPath, current, kRecordSize, durable, backupAside);
     if (done && !recorded)
         done = SaveOwnFile(job, installRecord,
                            reinterpret_cast<const std::uint8_t*>(recordText.data()),
                            static_cast<DWORD>(recordText.size()), durable, recordAside);
-    if (done && durable)
+    if (done && (durable || savesBackup || !recorded))
         done = FlushFolder(job);
     for (int i = 0; i < 2 && done; ++i) {
         const std::string target = job.carFolder + kAssets[i];
-        done = Move(target, target + (pending ? ".OLD" : ".BAK"), false) &&
-               (durable || FlushFolder(job)) && Move(target + ".NEW", target, false) &&
-               (durable || Flush(copies[i], target));
+        done = Move(target, target + (pending ? ".OLD" : ".BAK"), false);
     }
-    for (HANDLE copy : copies)
-        if (copy != INVALID_HANDLE_VALUE)
-            CloseHandle(copy);
+    done = done && (durable || FlushFolder(job));
+    for (int i = 0; i < 2 && done; ++i) {
+        const std::string target = job.carFolder + kAssets[i];
+        done = Move(target + ".NEW", target, false);
+    }
     done = done && FlushFolder(job);
     if (done && withRecord)
         done = WriteRecord(game, job, mod);
@@ -362,10 +363,10 @@ bool Restore(const Job& job)
     }
     for (const char* name : kAssets) {
         const std::string target = job.carFolder + name;
-        if (!Move(target + ".BAK", target, true) || !FlushFolder(job))
+        if (!Move(target + ".BAK", target, true))
             return false;
     }
-    return Remove(installRecord) && FlushFolder(job);
+    return FlushFolder(job) && Remove(installRecord) && FlushFolder(job);
 }
 
 bool ReadAndWriteRecord(const Job& job)

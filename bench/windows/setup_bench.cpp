@@ -644,9 +644,9 @@ bool MeasureCommands(BenchRun& run, const BenchFixture& fixture, const CommandFi
 
 constexpr char kAssetsBound[] =
         "bare: setup.exe's writes, renames and flushes (work record, 2 copies, install record, 4 "
-        "renames, 12 flushes)";
+        "renames, 8 flushes)";
 constexpr char kAssetsRestoreBound[] =
-        "bare: 2 renames and the install record's removal, each with a folder flush";
+        "bare: 2 renames and a folder flush, the install record's removal and a folder flush";
 
 // The mod's two asset files of half the size each; a mod without a configuration, so that
 // only the asset files are worked on.
@@ -693,7 +693,7 @@ bool MeasureGlobalMemoryFile(BenchRun& run, long long sizeMiB, bool markerNearEn
     figure.installBound = "bare: setup.exe's writes and flushes, the file read up to the record "
                           "(told where it is)";
     figure.restoreBound = "bare: the backup read, the file read up to the record, its write "
-                          "flushed, 2 renames and a removal, each with a folder flush";
+                          "flushed, 2 renames and a folder flush, a removal and a folder flush";
     if (!Wanted(run, InstallFigure(figure), "Restore, " + figure.what))
         return true;
     const std::string name = "global" + std::to_string(sizeMiB) + where + (cold ? "cold" : "");

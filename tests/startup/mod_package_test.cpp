@@ -1,9 +1,11 @@
 #include "startup/mod_package.h"
 
 #include "win32/executable_folder.h"
+#include "win32/file_helpers.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "tests/startup/start_up.h"
@@ -177,6 +179,64 @@ TEST(LoadModPackage, ReadsTheFourValuesOfSectionInfo)
     EXPECT_EQ(ProfilePath, TestProgramFolder() + "MOD\\mod.ini");
     EXPECT_EQ(ProfileSection, "info");
     EXPECT_TRUE(dialogs.Seen().empty());
+}
+
+TEST(CheckModPackage, OpensThePackageAgainOnlyWhereAFileIsListedOtherwise)
+{
+    // After a check that passed, a file that is gone or has changed is told as the first check
+    // tells it; files listed as they were are not opened again, so one held by another program
+    // meanwhile is left to the step that reads it.
+    struct Case {
+        const char* what;
+        const char* file;
+        std::function<void(const std::string& path)> change;
+        bool passes;
+    };
+    const Case cases[] = {
+            {"nothing changed", "README.TXT", [](const std::string&) {}, true},
+            {"a file rewritten", "README.TXT",
+             [](const std::string& path) { WriteFileText(path, "a longer text than before"); },
+             true},
+            {"a file removed", "README.TXT",
+             [](const std::string& path) { ASSERT_TRUE(DeleteFileA(path.c_str())); }, false},
+            {"a folder in a file's place", "VIEW.BMP",
+             [](const std::string& path) {
+                 ASSERT_TRUE(DeleteFileA(path.c_str()));
+                 MakeFolder(path);
+             },
+             false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        modState = ModState{};
+        const OwnerWindow owner;
+        modState.ownerWindow = owner.window;
+        ModPackageFixture package(ModIniText("CAMARON", "Shadow GT", "Jo", ""));
+        modState.modFolder = package.folder;
+        DialogDriver dialogs;
+        ASSERT_TRUE(CheckModPackage(package.folder));
+        const std::string path = package.folder + c.file;
+        c.change(path);
+        std::vector<SeenDialog> told;
+        if (!c.passes) {
+            EXPECT_FALSE(RequireFile(path));
+            told = dialogs.Seen();
+            ASSERT_EQ(told.size(), 1u);
+            dialogs.Clear();
+        }
+        EXPECT_EQ(CheckModPackage(package.folder), c.passes);
+        EXPECT_EQ(dialogs.Seen(), told);
+    }
+    // Held without sharing: the first check would name it.
+    modState = ModState{};
+    ModPackageFixture package(ModIniText("CAMARON", "Shadow GT", "Jo", ""));
+    modState.modFolder = package.folder;
+    ASSERT_TRUE(CheckModPackage(package.folder));
+    const HANDLE held = CreateFileA((package.folder + "MOD.INI").c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(CheckModPackage(package.folder));
+    CloseHandle(held);
 }
 
 TEST(ExecutableFolder, IsTheProgramsFolderWithABackslash)

@@ -25,13 +25,6 @@ protected:
     std::string folder;
 };
 
-// FlushAndHoldFile with the hold let go at once.
-bool FlushOnce(const std::string& path, std::int64_t* length = nullptr)
-{
-    HeldFile held;
-    return FlushAndHoldFile(path, held, length);
-}
-
 TEST_F(FileHelpers, RequireFileNamesTheMissingFileInFull)
 {
     const OwnerWindow owner;
@@ -48,6 +41,36 @@ TEST_F(FileHelpers, RequireFileNamesTheMissingFileInFull)
     WriteFileBytes(folder + "empty", {});
     EXPECT_TRUE(RequireFile(folder + "empty"));
     EXPECT_TRUE(dialogs.Seen().empty());
+}
+
+TEST_F(FileHelpers, AFolderListingFindsEachNameCaseAsideAndLeavesAnyNameOpenWithoutOne)
+{
+    WriteFileBytes(folder + "GEOMETRY.BIN", Bytes(300, 1));
+    MakeFolder(folder + "sub");
+    const FolderListing listing = ListFolder(folder);
+    ASSERT_TRUE(listing.listed);
+    struct Case {
+        const char* name;
+        bool listed;
+    };
+    const Case cases[] = {{"GEOMETRY.BIN", true},      {"geometry.bin", true}, {"sub", true},
+                          {"GEOMETRY.BIN.NEW", false}, {"GEOMETRY", false},    {"none", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MayHold(listing, c.name), c.listed);
+        EXPECT_EQ(FindListed(listing, c.name) != nullptr, c.listed);
+    }
+    const ListedEntry* geometry = FindListed(listing, "geometry.bin");
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_EQ(geometry->length, 300u);
+    EXPECT_EQ(geometry->attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_NE(FindListed(listing, "sub")->attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+
+    // A folder that cannot be listed rules no name out.
+    const FolderListing none = ListFolder(folder + "none\\");
+    EXPECT_FALSE(none.listed);
+    EXPECT_TRUE(MayHold(none, "GEOMETRY.BIN"));
+    EXPECT_EQ(FindListed(none, "GEOMETRY.BIN"), nullptr);
 }
 
 TEST_F(FileHelpers, CanOpenFileIsFalseForMissingFilesAndFolders)
@@ -210,42 +233,42 @@ TEST_F(FileHelpers, LengthsComeFromTheFileSystemAndFromTheFlush)
     SetFileLength(folder + "huge", (1LL << 32) + 100);
     EXPECT_EQ(RecordedFileLength(folder + "huge"), (1LL << 32) + 100);
     std::int64_t length = -1;
-    EXPECT_TRUE(FlushOnce(folder + "huge", &length));
+    EXPECT_TRUE(FlushFile(folder + "huge", &length));
     EXPECT_EQ(length, (1LL << 32) + 100);
     DeleteFileA((folder + "huge").c_str());
 
     SetReadOnly(folder + "record", true);
     length = -1;
-    EXPECT_TRUE(FlushOnce(folder + "record", &length));
+    EXPECT_TRUE(FlushFile(folder + "record", &length));
     EXPECT_EQ(length, 84);
     length = -1;
-    EXPECT_FALSE(FlushOnce(folder + "none", &length));
+    EXPECT_FALSE(FlushFile(folder + "none", &length));
     EXPECT_EQ(length, -1);
 }
 
-TEST_F(FileHelpers, FlushAndHoldFileKeepsTheBytesAndFailsWhereItCannotWrite)
+TEST_F(FileHelpers, FlushFileKeepsTheBytesAndFailsWhereItCannotWrite)
 {
     // A file marked read-only is flushed and loses its mark, which no file that the commands
     // placed may keep; one held by another program without write sharing (for longer than a
     // brief lock), a folder or no file at all cannot be flushed.
     const Bytes bytes = PatternBytes(300, 7);
     WriteFileBytes(folder + "plain", bytes);
-    EXPECT_TRUE(FlushOnce(folder + "plain"));
+    EXPECT_TRUE(FlushFile(folder + "plain"));
     WriteFileBytes(folder + "read-only", bytes);
     SetReadOnly(folder + "read-only", true);
-    EXPECT_TRUE(FlushOnce(folder + "read-only"));
+    EXPECT_TRUE(FlushFile(folder + "read-only"));
     EXPECT_FALSE(IsReadOnly(folder + "read-only"));
     EXPECT_EQ(ReadFileBytes(folder + "read-only"), bytes);
 
     HANDLE held = CreateFileA((folder + "plain").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_FALSE(FlushOnce(folder + "plain"));
+    EXPECT_FALSE(FlushFile(folder + "plain"));
     CloseHandle(held);
     EXPECT_EQ(ReadFileBytes(folder + "plain"), bytes);
     MakeFolder(folder + "sub");
-    EXPECT_FALSE(FlushOnce(folder + "sub"));
-    EXPECT_FALSE(FlushOnce(folder + "none"));
+    EXPECT_FALSE(FlushFile(folder + "sub"));
+    EXPECT_FALSE(FlushFile(folder + "none"));
     EXPECT_FALSE(FileExists(folder + "none"));
 }
 
