@@ -1,6 +1,5 @@
 #include "installer/install.h"
 
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -31,10 +30,7 @@ struct InstallChanges {
 struct InstallPlan {
     RecordPlace place;
     CarConfigRecord currentRecord = {}; // all three blocks, as the game holds them now
-    bool saveBackup = false;
-    CarConfigRecord backup = {};
-    CarConfigRecord record = {};  // what the install writes into the game
-    std::size_t blocks = 0;       // of `record`; 0: the game's record stays as it is
+    RecordChanges recordChanges;        // to the uninstall backup and the game
     bool savedRecordKept = false; // the uninstall backup belongs to this install once it is whole
     InstallRecordRead recorded = InstallRecordRead::None; // the install record as it stands
 };
@@ -66,19 +62,18 @@ bool PlanCarRecord(const GamePaths& paths, const CommandMod& mod, HeldGlobalMemo
         Tell(CannotReadRecordText(paths.globalMemoryFile));
         return false;
     }
-    if (mod.record != nullptr) {
-        plan.saveBackup = BackupRecordFor(plan.currentRecord, GetExtraSwitch(*mod.record),
-                                          pending ? &saved : nullptr, plan.backup);
-        // A whole backup that holds these bytes already (the one that the last restore put
-        // back, say) is kept, as the install record is.
-        CarConfigRecord there = {};
-        if (plan.saveBackup && LoadUninstallBackup(paths, there) &&
-            std::memcmp(RecordBytes(there), RecordBytes(plan.backup), kCarConfigRecordSize) == 0)
-            plan.saveBackup = false;
-        plan.savedRecordKept = true;
-    }
-    const CarConfigRecord* original = !pending ? nullptr : plan.saveBackup ? &plan.backup : &saved;
-    plan.blocks = RecordToInstall(mod.record, original, plan.record);
+    // The uninstall backup as it stands: the pending install's, or one that a finished restore
+    // left.
+    CarConfigRecord standing = {};
+    const bool standsWhole =
+            pending || (mod.record != nullptr && query.isFile(paths.uninstallBackup) &&
+                        LoadUninstallBackup(paths, standing));
+    plan.recordChanges =
+            PlanRecordChanges(plan.currentRecord, mod.record, pending ? &saved : nullptr,
+                              !standsWhole ? nullptr
+                              : pending    ? &saved
+                                           : &standing);
+    plan.savedRecordKept = plan.savedRecordKept || mod.record != nullptr;
     return true;
 }
 
@@ -172,10 +167,10 @@ std::string ApplyInstall(const GamePaths& paths, const CommandMod& mod, CheckedT
 {
     // The saved record first: a backup of the car's files is then always beside the record
     // that belongs to the same install.
-    if (plan.saveBackup &&
+    if (plan.recordChanges.saveBackup &&
         !ReplaceOwnFile(
                 paths, paths.uninstallBackup,
-                [&] { return SaveUninstallBackup(paths, plan.backup); }, changes))
+                [&] { return SaveUninstallBackup(paths, plan.recordChanges.backup); }, changes))
         return WithReason(CannotSaveText(paths.uninstallBackup));
     if (!SaveInstallRecord(paths, plan, changes))
         return WithReason(CannotSaveText(InstallRecordPathOf(paths.carFolder)));
@@ -201,10 +196,11 @@ std::string ApplyInstall(const GamePaths& paths, const CommandMod& mod, CheckedT
     // them is written or the box says that they are in place.
     if (!FlushFolder(paths.carFolder))
         return CannotCopy(paths, mod, kAssetFiles[std::size(kAssetFiles) - 1]);
-    if (plan.blocks == 0)
+    if (plan.recordChanges.blocks == 0)
         return std::string();
     changes.recordWritten = true;
-    if (!WriteCarRecord(checked.gameFile, plan.place, plan.record, plan.blocks))
+    if (!WriteCarRecord(checked.gameFile, plan.place, plan.recordChanges.record,
+                        plan.recordChanges.blocks))
         return CannotWriteRecordText(paths.globalMemoryFile);
     return std::string();
 }
@@ -216,7 +212,7 @@ std::string UndoInstall(HeldGlobalMemoryFile& gameFile, const InstallPlan& plan,
                         const InstallChanges& changes)
 {
     if (changes.recordWritten &&
-        !WriteCarRecord(gameFile, plan.place, plan.currentRecord, plan.blocks))
+        !WriteCarRecord(gameFile, plan.place, plan.currentRecord, plan.recordChanges.blocks))
         return gameFile.path;
     for (auto placed = changes.files.rbegin(); placed != changes.files.rend(); ++placed) {
         const bool back = placed->displaced.empty()

@@ -236,6 +236,12 @@ std::size_t BlocksHeldBy(const CarConfigRecord& saved)
     return BlocksForSwitch(GetExtraSwitch(saved));
 }
 
+namespace {
+
+// The record that the uninstall backup file must hold before an install of a mod whose
+// extraSwitch is `modSwitch` writes the game's record, given the game's `current` record (all
+// three blocks) and `pending`, the whole record that an install not yet restored saved (null
+// when there is none). False when that saved record is already the one to keep.
 bool BackupRecordFor(const CarConfigRecord& current, std::int32_t modSwitch,
                      const CarConfigRecord* pending, CarConfigRecord& backup)
 {
@@ -258,6 +264,12 @@ bool BackupRecordFor(const CarConfigRecord& current, std::int32_t modSwitch,
     return true;
 }
 
+// What an install writes into the game's record: `record` and the number of its blocks to
+// write (see BlocksForSwitch), 0 for none. `mod` is the mod's record, null for a mod without
+// configuration; `original` the car's record that the uninstall backup keeps for an install
+// not yet restored, null when there is none. Over such an install the car becomes what the mod
+// gives over the original car, not over the mod before it: a mod whose switch is -1 gives its
+// base block beside the car's own extra blocks, a mod without configuration the car's record.
 std::size_t RecordToInstall(const CarConfigRecord* mod, const CarConfigRecord* original,
                             CarConfigRecord& record)
 {
@@ -274,6 +286,28 @@ std::size_t RecordToInstall(const CarConfigRecord* mod, const CarConfigRecord* o
     std::memcpy(record.extraBlockA, original->extraBlockA, sizeof record.extraBlockA);
     std::memcpy(record.extraBlockB, original->extraBlockB, sizeof record.extraBlockB);
     return BlocksHeldBy(*original);
+}
+
+} // namespace
+
+RecordChanges PlanRecordChanges(const CarConfigRecord& current, const CarConfigRecord* mod,
+                                const CarConfigRecord* pending, const CarConfigRecord* standing)
+{
+    RecordChanges changes;
+    if (mod != nullptr) {
+        changes.saveBackup =
+                BackupRecordFor(current, GetExtraSwitch(*mod), pending, changes.backup);
+        // The one that the last restore put back, say.
+        if (changes.saveBackup && standing != nullptr &&
+            std::memcmp(RecordBytes(*standing), RecordBytes(changes.backup),
+                        kCarConfigRecordSize) == 0)
+            changes.saveBackup = false;
+    }
+    const CarConfigRecord* original = pending == nullptr   ? nullptr
+                                      : changes.saveBackup ? &changes.backup
+                                                           : pending;
+    changes.blocks = RecordToInstall(mod, original, changes.record);
+    return changes;
 }
 
 namespace {

@@ -112,21 +112,19 @@ LeftoverSteps LeftoverStepsOf(const std::string& path, const GameFolderQuery& qu
 // block alone and says so by that switch.
 std::size_t BlocksHeldBy(const CarConfigRecord& saved);
 
-// The record that the uninstall backup file must hold before an install of a mod whose
-// extraSwitch is `modSwitch` writes the game's record, given the game's `current` record (all
-// three blocks) and `pending`, the whole record that an install not yet restored saved (null
-// when there is none). False when that saved record is already the one to keep.
-bool BackupRecordFor(const CarConfigRecord& current, std::int32_t modSwitch,
-                     const CarConfigRecord* pending, CarConfigRecord& backup);
-
-// What an install writes into the game's record: `record` and the number of its blocks to
-// write (see BlocksForSwitch), 0 for none. `mod` is the mod's record, null for a mod without
-// configuration; `original` the car's record that the uninstall backup keeps for an install
-// not yet restored, null when there is none. Over such an install the car becomes what the mod
-// gives over the original car, not over the mod before it: a mod whose switch is -1 gives its
-// base block beside the car's own extra blocks, a mod without configuration the car's record.
-std::size_t RecordToInstall(const CarConfigRecord* mod, const CarConfigRecord* original,
-                            CarConfigRecord& record);
+// What an install does to the car's record, given the game's `current` record (all three
+// blocks), the mod's record (`mod`, null without configuration), `pending`, the whole record
+// that an install not yet restored saved (null when there is none), and `standing`, the whole
+// record that the uninstall backup holds now (null when it holds none). A backup that holds
+// the record to save already is kept, as the install record is.
+struct RecordChanges {
+    bool saveBackup = false;
+    CarConfigRecord backup = {}; // what the uninstall backup must hold, when saveBackup
+    CarConfigRecord record = {}; // what the install writes into the game
+    std::size_t blocks = 0;      // of `record`; 0: the game's record stays as it is
+};
+RecordChanges PlanRecordChanges(const CarConfigRecord& current, const CarConfigRecord* mod,
+                                const CarConfigRecord* pending, const CarConfigRecord* standing);
 
 enum class GameCommand { Install, Restore };
 

@@ -178,6 +178,13 @@ public:
                               (Path(kUninstallBackup) + ".OLD").c_str()));
         UseConfiguration(MakeDrovanFile(WithSwitch(RandomBytes(84, 8), 5)));
     }
+    // A restore leaves the uninstall backup: an install of the same mod keeps it.
+    void AfterARestore()
+    {
+        UseConfiguration(MakeDrovanFile(RandomBytes(84, 11)));
+        InstallNow();
+        ASSERT_TRUE(RestoreOriginal());
+    }
     void RecordAlreadyThere()
     {
         UseConfiguration(
@@ -289,6 +296,7 @@ TEST_F(ToolAndInstall, TheDryRunListsWhatInstallChangesByteForByte)
              &ToolAndInstall::NoConfigurationOverAnInstall},
             {"leftovers of an interrupted command", &ToolAndInstall::Leftovers},
             {"a record that the game already holds", &ToolAndInstall::RecordAlreadyThere},
+            {"an install after a finished restore", &ToolAndInstall::AfterARestore},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

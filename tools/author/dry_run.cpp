@@ -232,11 +232,14 @@ void PlanInstallRecord(const GamePaths& game, bool savedRecordKept)
     PrintRows("", reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), 0);
 }
 
-void PlanUninstallBackup(const GamePaths& game, bool save, const CarConfigRecord& backup)
+void PlanUninstallBackup(const GamePaths& game, bool save, bool pending,
+                         const CarConfigRecord& backup)
 {
     if (!save) {
         PrintStep("keep", game.uninstallBackup +
-                                  " (the car's record from before an install not yet restored)");
+                                  (pending ? " (the car's record from before an install not yet "
+                                             "restored)"
+                                           : " (it holds the car's record already)"));
         return;
     }
     PrintStep("write", game.uninstallBackup + " (the car's record, which Restore puts back):");
@@ -326,17 +329,17 @@ void DryRunInstall(const PackageReading& package, const std::string& gameFolder,
         PrintStep("leave", game.globalMemoryFile + " as it is: the mod has no configuration");
         return;
     }
-    CarConfigRecord backup = {};
-    const bool save =
-            package.hasConfig && BackupRecordFor(current, GetExtraSwitch(package.carConfig),
-                                                 pending ? &saved : nullptr, backup);
+    // The uninstall backup as it stands: the pending install's, or one that a finished restore
+    // left.
+    CarConfigRecord standing = {};
+    const bool standsWhole =
+            pending || (package.hasConfig && ReadSavedRecord(game.uninstallBackup, standing));
+    const RecordChanges changes = PlanRecordChanges(
+            current, package.hasConfig ? &package.carConfig : nullptr, pending ? &saved : nullptr,
+            !standsWhole ? nullptr
+            : pending    ? &saved
+                         : &standing);
     if (package.hasConfig)
-        PlanUninstallBackup(game, save, backup);
-    CarConfigRecord record = {};
-    const std::size_t blocks = RecordToInstall(package.hasConfig ? &package.carConfig : nullptr,
-                                               !pending ? nullptr
-                                               : save   ? &backup
-                                                        : &saved,
-                                               record);
-    PrintRecordChanges(game, place, current, record, blocks);
+        PlanUninstallBackup(game, changes.saveBackup, pending, changes.backup);
+    PrintRecordChanges(game, place, current, changes.record, changes.blocks);
 }
