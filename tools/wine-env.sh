@@ -70,7 +70,8 @@ if [ "$(id -u)" -eq 0 ]; then
   rm -f "$build_dir/power-cut-state"
   python3 "$(dirname "$0")/power_cut_disk.py" "$build_dir" "$tester" "$WINEPREFIX/drive_c" \
     >"$build_dir/power-cut.log" 2>&1 &
-  wait_for "$build_dir/power-cut-state" $!
+  power_cut_pid=$!
+  wait_for "$build_dir/power-cut-state" "$power_cut_pid"
   state=$(head -n 1 "$build_dir/power-cut-state" 2>/dev/null || echo "not made within 30 s")
   if [ "$state" = ready ]; then power_cut_state='C:\setup-power-cut'
   else power_cut_state="unavailable: $state"; fi
