@@ -69,9 +69,17 @@ GamePaths GamePathsOf(const std::string& gameFolder, const CommandMod& mod)
     return GamePathsFor(gameFolder, Utf8OfAnsi(mod.car), '\\');
 }
 
-bool CheckInstallTargets(GameCommand command, const std::string& gameFolder, const CommandMod& mod,
-                         const GamePaths& paths, CheckedTargets& checked)
+CommandTarget CommandTargetOf(const ModState& state)
 {
+    const CommandMod mod = CommandModOf(state);
+    return {state.gameFolder, mod, GamePathsOf(state.gameFolder, mod)};
+}
+
+bool CheckInstallTargets(GameCommand command, const CommandTarget& target, CheckedTargets& checked)
+{
+    const std::string& gameFolder = target.gameFolder;
+    const CommandMod& mod = target.mod;
+    const GamePaths& paths = target.paths;
     if (gameFolder.empty()) {
         Tell(CancelledText());
         return false;

@@ -29,15 +29,24 @@ std::string AskForGameFolder(HWND owner);
 // The paths of `gameFolder` for the mod's car.
 GamePaths GamePathsOf(const std::string& gameFolder, const CommandMod& mod);
 
+// What a command works on, read from `modState` once at its start: the game folder it was
+// given (empty after a cancelled dialog), the mod, and the folder's paths for the mod's car.
+struct CommandTarget {
+    std::string gameFolder;
+    CommandMod mod;
+    GamePaths paths;
+};
+CommandTarget CommandTargetOf(const ModState& state);
+
 // What the checks found that the command goes on with: the global memory file, held open from
 // its check on, and for Install whether each car file took writing when it was checked.
 struct CheckedTargets {
-    explicit CheckedTargets(const GamePaths& paths) : gameFile(paths.globalMemoryFile) {}
+    explicit CheckedTargets(const CommandTarget& target) : gameFile(target.paths.globalMemoryFile)
+    {
+    }
     HeldGlobalMemoryFile gameFile;
     bool carFileWritable[std::size(kAssetFiles)] = {};
 };
 
-// The checks of FirstTargetFailure, each telling the user why it fails. `gameFolder` is empty
-// after a cancelled dialog.
-bool CheckInstallTargets(GameCommand command, const std::string& gameFolder, const CommandMod& mod,
-                         const GamePaths& paths, CheckedTargets& checked);
+// The checks of FirstTargetFailure, each telling the user why it fails, a cancelled dialog first.
+bool CheckInstallTargets(GameCommand command, const CommandTarget& target, CheckedTargets& checked);

@@ -229,12 +229,12 @@ std::string UndoInstall(HeldGlobalMemoryFile& gameFile, const InstallPlan& plan,
 bool InstallMod()
 {
     modState.gameFolder = AskForGameFolder(modState.ownerWindow);
-    const std::string gameFolder = modState.gameFolder;
-    const CommandMod mod = CommandModOf(modState);
-    const GamePaths paths = GamePathsOf(gameFolder, mod);
-    CheckedTargets checked(paths);
-    if (!CheckInstallTargets(GameCommand::Install, gameFolder, mod, paths, checked))
+    const CommandTarget target = CommandTargetOf(modState);
+    CheckedTargets checked(target);
+    if (!CheckInstallTargets(GameCommand::Install, target, checked))
         return false;
+    const GamePaths& paths = target.paths;
+    const CommandMod& mod = target.mod;
     InstallPlan plan;
     if (mod.record != nullptr && !CheckCarRecord(checked.gameFile, mod.car, plan.place))
         return false;
@@ -263,6 +263,6 @@ bool InstallMod()
         return false;
     }
     ClearOwnLeftovers(paths);
-    Tell(InstalledText(gameFolder));
+    Tell(InstalledText(target.gameFolder));
     return true;
 }

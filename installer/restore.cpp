@@ -89,14 +89,13 @@ bool RestoreOriginal()
 {
     if (modState.gameFolder.empty())
         modState.gameFolder = AskForGameFolder(modState.ownerWindow);
-    const std::string gameFolder = modState.gameFolder;
-    const CommandMod mod = CommandModOf(modState);
-    const GamePaths paths = GamePathsOf(gameFolder, mod);
-    CheckedTargets checked(paths);
-    if (!CheckInstallTargets(GameCommand::Restore, gameFolder, mod, paths, checked))
+    const CommandTarget target = CommandTargetOf(modState);
+    CheckedTargets checked(target);
+    if (!CheckInstallTargets(GameCommand::Restore, target, checked))
         return false;
+    const GamePaths& paths = target.paths;
     const FileOutcome leftover = ClearLeftovers(paths);
-    const bool recordBack = RestoreCarRecord(paths, mod, leftover, checked.gameFile);
+    const bool recordBack = RestoreCarRecord(paths, target.mod, leftover, checked.gameFile);
     CloseGlobalMemoryFile(checked.gameFile);
     if (!recordBack)
         return false;
@@ -106,7 +105,7 @@ bool RestoreOriginal()
     // left behind costs nothing, since it names no backup that is there.
     if (RemoveFile(InstallRecordPathOf(paths.carFolder)))
         FlushFolder(paths.carFolder);
-    Tell(UninstalledText(gameFolder));
+    Tell(UninstalledText(target.gameFolder));
     return true;
 }
 
