@@ -49,9 +49,9 @@ SetupProcess::SetupProcess(const std::string& executable, const std::string& arg
         return;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
-    std::wstring wideLine = WideOf(commandLine);
-    if (!CreateProcessW(WideOf(executable).c_str(), &wideLine[0], nullptr, nullptr, FALSE,
-                        CREATE_SUSPENDED, nullptr, WideOf(folder).c_str(), &startup, &info_)) {
+    std::wstring wideLine = Utf16TextOf(commandLine);
+    if (!CreateProcessW(Utf16TextOf(executable).c_str(), &wideLine[0], nullptr, nullptr, FALSE,
+                        CREATE_SUSPENDED, nullptr, Utf16TextOf(folder).c_str(), &startup, &info_)) {
         info_ = {};
         return;
     }
@@ -120,7 +120,7 @@ bool SetupProcess::ReadMemory(LPARAM address, void* bytes, std::size_t size) con
 
 LPARAM SetupProcess::WriteString(const std::string& text)
 {
-    const std::wstring wide = WideOf(text);
+    const std::wstring wide = Utf16TextOf(text);
     const std::size_t size = (wide.size() + 1) * sizeof(wchar_t);
     const LPARAM address = Allocate(size);
     return address != 0 && WriteMemory(address, wide.c_str(), size) ? address : 0;

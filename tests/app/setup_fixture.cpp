@@ -57,8 +57,8 @@ SetupFixture MakeSetupFixture(const std::string& name, const std::string& modIni
     fixture.originalTextures = OriginalTextures();
 
     MakeFolder(fixture.modFolder);
-    EXPECT_TRUE(CopyFileW(WideOf(BuiltSetupExecutable()).c_str(),
-                          WideOf(fixture.executable).c_str(), FALSE))
+    EXPECT_TRUE(CopyFileW(Utf16TextOf(BuiltSetupExecutable()).c_str(),
+                          Utf16TextOf(fixture.executable).c_str(), FALSE))
             << "cannot copy " << BuiltSetupExecutable();
     WriteFileText(fixture.modFolder + "MOD.INI", modIni);
     WriteFileText(fixture.modFolder + "README.TXT", "Shadow GT for the Murcielago.\r\n");

@@ -204,7 +204,7 @@ TEST(SetupWindow, InstallThroughTheFolderDialogThenRestoreWithoutIt)
         const SeenDialog installed = setup.AnswerNextDialog();
         EXPECT_EQ(installed, InformationBox(installed.text, "", setup.mainWindow));
         EXPECT_EQ(installed.wideText,
-                  WideOf("Mod installed successfully.\r\nGame folder: " + fixture.game));
+                  Utf16TextOf("Mod installed successfully.\r\nGame folder: " + fixture.game));
 
         // The mod's files and record are in the game; the originals are kept beside them, the
         // record with the mod's extra switch 0.
@@ -223,7 +223,7 @@ TEST(SetupWindow, InstallThroughTheFolderDialogThenRestoreWithoutIt)
         const SeenDialog uninstalled = setup.AnswerNextDialog();
         EXPECT_EQ(uninstalled, InformationBox(uninstalled.text, "", setup.mainWindow));
         EXPECT_EQ(uninstalled.wideText,
-                  WideOf("Mod uninstalled successfully.\r\nGame folder: " + fixture.game));
+                  Utf16TextOf("Mod uninstalled successfully.\r\nGame folder: " + fixture.game));
         ExpectTheCarsOwnFiles(fixture);
         EXPECT_EQ(setup.CloseAndWait(), 0);
     }

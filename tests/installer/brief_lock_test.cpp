@@ -19,8 +19,9 @@ public:
         const std::wstring event = L"setup-tests-held-" + std::to_wstring(GetCurrentProcessId()) +
                                    L"-" + std::to_wstring(++count);
         holding_ = CreateEventW(nullptr, TRUE, FALSE, event.c_str());
-        std::wstring line = L"\"" + WideOf(TestProgramFolder()) + L"file_holder.exe\" \"" +
-                            WideOf(path) + L"\" " + std::to_wstring(milliseconds) + L" " + event;
+        std::wstring line = L"\"" + Utf16TextOf(TestProgramFolder()) + L"file_holder.exe\" \"" +
+                            Utf16TextOf(path) + L"\" " + std::to_wstring(milliseconds) + L" " +
+                            event;
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
         if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,

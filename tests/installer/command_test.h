@@ -122,7 +122,7 @@ protected:
         EXPECT_TRUE(RestoreOriginal());
         // The box's wide text, which holds a folder named outside the code page in full.
         ASSERT_EQ(driver.MessageTexts().size(), 1u);
-        EXPECT_EQ(driver.Seen().back().wideText, WideOf(UninstalledText()));
+        EXPECT_EQ(driver.Seen().back().wideText, Utf16TextOf(UninstalledText()));
         FolderFiles restored = GameFolderFiles();
         restored.erase(kUninstallBackup);
         EXPECT_EQ(restored, original);

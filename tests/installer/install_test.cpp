@@ -369,13 +369,13 @@ TEST_F(InstallTest, ABoxOfAFileInAFolderNamedInAnyScriptShowsTheName)
 {
     const std::string folder = MakeScratchFolder("scripts") + "\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0\\";
     game = MakeGameFolderAt(folder, "CAMARON", GameGlobalMemory());
-    ASSERT_TRUE(DeleteFileW(WideOf(Path(kGeometry)).c_str()));
+    ASSERT_TRUE(DeleteFileW(Utf16TextOf(Path(kGeometry)).c_str()));
     ChooseGameFolder();
     EXPECT_FALSE(InstallMod());
     ASSERT_EQ(driver.Seen().size(), 2u);
     EXPECT_EQ(driver.Seen()[1].wideText,
-              WideOf(WithSystemReason("Failed to open file: " + Path(kGeometry),
-                                      ERROR_FILE_NOT_FOUND)));
+              Utf16TextOf(WithSystemReason("Failed to open file: " + Path(kGeometry),
+                                           ERROR_FILE_NOT_FOUND)));
 }
 
 TEST_F(InstallTest, AFolderThePlayerCannotWriteSaysWhatToDo)

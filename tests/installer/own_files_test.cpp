@@ -286,7 +286,7 @@ TEST_F(OwnFilesTest, ACarFolderThatIsADrivesRootWorksAsAnyOther)
     // Wine takes a new drive into its names of Unix paths within a second or so.
     const auto finalPath = [&carFolder] {
         HANDLE folder =
-                CreateFileW(WideOf(carFolder).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                CreateFileW(Utf16TextOf(carFolder).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         wchar_t final[MAX_PATH] = {};
         GetFinalPathNameByHandleW(folder, final, MAX_PATH, FILE_NAME_NORMALIZED);

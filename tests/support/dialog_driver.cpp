@@ -94,7 +94,7 @@ DialogDriver::~DialogDriver()
     pendingFolders.clear();
 }
 
-void DialogDriver::ChooseFolder(const std::string& folder) { ChooseFolder(WideOf(folder)); }
+void DialogDriver::ChooseFolder(const std::string& folder) { ChooseFolder(Utf16TextOf(folder)); }
 
 void DialogDriver::ChooseFolder(const std::wstring& folder)
 {
@@ -105,7 +105,7 @@ void DialogDriver::CancelFolder() { folderAnswers_.push_back({FolderAnswer::How:
 
 void DialogDriver::TypeFolder(const std::string& folder)
 {
-    folderAnswers_.push_back({FolderAnswer::How::Type, WideOf(folder)});
+    folderAnswers_.push_back({FolderAnswer::How::Type, Utf16TextOf(folder)});
 }
 
 void DialogDriver::KeepFolder() { folderAnswers_.push_back({FolderAnswer::How::Keep, {}}); }

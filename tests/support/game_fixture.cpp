@@ -8,7 +8,8 @@ namespace {
 void CollectFiles(const std::string& folder, const std::string& relative, FolderFiles& files)
 {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((L"\\\\?\\" + WideOf(folder + relative) + L"*").c_str(), &found);
+    HANDLE search =
+            FindFirstFileW((L"\\\\?\\" + Utf16TextOf(folder + relative) + L"*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {

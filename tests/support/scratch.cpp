@@ -45,7 +45,7 @@ namespace {
 std::wstring FullPathOf(const std::string& path)
 {
     const bool absolute = path.size() > 2 && path[1] == ':' && path[2] == '\\';
-    return (absolute ? L"\\\\?\\" : L"") + WideOf(path);
+    return (absolute ? L"\\\\?\\" : L"") + Utf16TextOf(path);
 }
 
 } // namespace
@@ -176,7 +176,7 @@ long long FileSizeOf(const std::string& path)
     return static_cast<long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
 }
 
-std::wstring WideOf(const std::string& text)
+std::wstring Utf16TextOf(const std::string& text)
 {
     std::wstring wide(text.size() + 1, L'\0');
     const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &wide[0],
@@ -216,7 +216,7 @@ std::string UnixPathOf(const std::string& path)
             GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
     if (unixFileName == nullptr)
         return std::string();
-    char* name = unixFileName(WideOf(path).c_str());
+    char* name = unixFileName(Utf16TextOf(path).c_str());
     if (name == nullptr)
         return std::string();
     const std::string unixPath = name;

@@ -24,7 +24,7 @@ void SetFileLength(const std::string& path, long long length);
 // The file's length, 64-bit; -1 when there is no such file.
 long long FileSizeOf(const std::string& path);
 // A UTF-8 text, such as a path, as UTF-16, and back.
-std::wstring WideOf(const std::string& text);
+std::wstring Utf16TextOf(const std::string& text);
 std::string Utf8TextOf(const std::wstring& text);
 void SetReadOnly(const std::string& path, bool readOnly);
 bool IsReadOnly(const std::string& path);

@@ -57,7 +57,7 @@ std::string Quoted(const std::string& argument)
 HANDLE OutputFile(const std::string& path)
 {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    return CreateFileW(WideOf(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+    return CreateFileW(Utf16TextOf(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
@@ -95,7 +95,7 @@ ToolRun RunToolBuild(const std::string& tool, const std::vector<std::string>& ar
     PROCESS_INFORMATION process = {};
     ToolRun run;
     // The arguments are UTF-8, handed over as the UTF-16 that the tool takes.
-    std::wstring wideCommand = WideOf(command);
+    std::wstring wideCommand = Utf16TextOf(command);
     if (CreateProcessW(nullptr, &wideCommand[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                        nullptr, &startup, &process)) {
         DWORD exitCode = 0;

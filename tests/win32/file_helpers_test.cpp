@@ -406,7 +406,7 @@ TEST_F(FileHelpers, BrowseForGameFolderGivesANameOutsideTheCodePageAsItIs)
     // The full-width name would come back as "Game" through the narrow call: another folder.
     // The wide call's name comes back whole, in UTF-8.
     MakeFolder(folder + "Game");
-    const std::wstring wideFolder = WideOf(folder);
+    const std::wstring wideFolder = Utf16TextOf(folder);
     const std::wstring names[] = {L"\xFF27\xFF41\xFF4D\xFF45", L"\x0418\x0433\x0440\x0430"};
     const OwnerWindow owner;
     for (const std::wstring& name : names) {
