@@ -33,6 +33,10 @@ std::string WorkRecordText()
            "own.\r\n";
 }
 
+namespace {
+
+// True for the record's bytes, whole or as a power cut may leave them: cut short, or with
+// zeros where its bytes did not reach the disk.
 bool IsWorkRecord(const std::string& bytes)
 {
     const std::string text = WorkRecordText();
@@ -43,6 +47,8 @@ bool IsWorkRecord(const std::string& bytes)
             return false;
     return true;
 }
+
+} // namespace
 
 std::string InstallRecordPathOf(const std::string& carFolder)
 {
@@ -56,6 +62,9 @@ std::string InstallRecordText(bool savedRecord)
            (savedRecord ? ", CARSETUP_UNINSTALL its backup of the car's record.\r\n" : ".\r\n");
 }
 
+namespace {
+
+// What the install record's bytes say.
 InstallRecordRead InstallRecordOf(const std::string& bytes)
 {
     // The record takes its name only once it is on the disk whole, so anything else under its
@@ -67,6 +76,8 @@ InstallRecordRead InstallRecordOf(const std::string& bytes)
     return InstallRecordRead::NotOwn;
 }
 
+} // namespace
+
 GamePaths GamePathsFor(const std::string& gameFolder, const std::string& car, char separator)
 {
     GamePaths paths;
@@ -76,6 +87,9 @@ GamePaths GamePathsFor(const std::string& gameFolder, const std::string& car, ch
     return paths;
 }
 
+namespace {
+
+// Every game-side path that Install and Restore original may open, write or rename.
 std::vector<std::string> PathsInUse(const GamePaths& game)
 {
     std::vector<std::string> paths = {game.globalMemoryFile};
@@ -92,6 +106,8 @@ std::vector<std::string> PathsInUse(const GamePaths& game)
     return paths;
 }
 
+// The files that Install makes beside the car's files and removes once it is whole: the staged
+// copies and the files set aside.
 std::vector<std::string> OwnFilePathsOf(const GamePaths& game)
 {
     std::vector<std::string> paths;
@@ -102,6 +118,8 @@ std::vector<std::string> OwnFilePathsOf(const GamePaths& game)
         paths.insert(paths.end(), {StagingPathOf(file), AsidePathOf(file)});
     return paths;
 }
+
+} // namespace
 
 std::string FindPathTooLong(const std::vector<std::string>& paths)
 {

@@ -21,14 +21,12 @@ std::string BackupPathOf(const std::string& path);
 std::string AsidePathOf(const std::string& path);
 
 // The record that Install writes in the car's folder, flushed, before it makes any file of its
-// own there, and removes once it is whole. While it is there, a file under a name of
-// OwnFilePathsOf is the program's own, left by a command that was cut short; without it, such a
-// file is the player's, and the program never removes, moves or writes it.
+// own there, and removes once it is whole. While it is there, a file under a name that Install
+// makes beside the car's files (a staged copy, a file set aside) is the program's own, left by a
+// command that was cut short; without it, such a file is the player's, and the program never
+// removes, moves or writes it.
 std::string WorkRecordPathOf(const std::string& carFolder);
 std::string WorkRecordText();
-// True for the record's bytes, whole or as a power cut may leave them: cut short, or with
-// zeros where its bytes did not reach the disk.
-bool IsWorkRecord(const std::string& bytes);
 
 // The record that Install keeps in the car's folder from the first install until Restore
 // original has put the car's files back, flushed before it makes any backup. It tells the
@@ -38,7 +36,6 @@ bool IsWorkRecord(const std::string& bytes);
 std::string InstallRecordPathOf(const std::string& carFolder);
 std::string InstallRecordText(bool savedRecord);
 enum class InstallRecordRead { None, WithoutSavedRecord, WithSavedRecord, NotOwn };
-InstallRecordRead InstallRecordOf(const std::string& bytes);
 
 // The game-side paths for a game folder (ending with `separator`) and a car.
 struct GamePaths {
@@ -48,11 +45,6 @@ struct GamePaths {
 };
 GamePaths GamePathsFor(const std::string& gameFolder, const std::string& car, char separator);
 
-// Every game-side path that Install and Restore original may open, write or rename.
-std::vector<std::string> PathsInUse(const GamePaths& paths);
-// The files that Install makes beside the car's files and removes once it is whole: the staged
-// copies and the files set aside.
-std::vector<std::string> OwnFilePathsOf(const GamePaths& paths);
 // The first of the paths that is longer than the program's file calls accept (kLongestPath
 // UTF-16 characters), or empty.
 std::string FindPathTooLong(const std::vector<std::string>& paths);
