@@ -1,5 +1,7 @@
 #include "gamedata/car_record_file.h"
 
+#include <system_error>
+#include <thread>
 #include <vector>
 
 // x86 with SSE2 (little-endian, so a loaded word is the file's little-endian word).
@@ -161,21 +163,36 @@ std::int64_t FindMarkerIn(const std::uint8_t* bytes, std::size_t size)
 
 std::int64_t FindAnchorEnd(std::FILE* file, std::size_t chunkSize)
 {
-    if (SeekFile(file, 0, SEEK_SET) != 0 || chunkSize < 4)
-        return -1;
+    const std::int64_t anchorEnd = FindAnchorEndIn(file, ScanStretch{}, chunkSize);
+    return anchorEnd < 0 ? -1 : anchorEnd;
+}
+
+std::int64_t FindAnchorEndIn(std::FILE* file, const ScanStretch& stretch, std::size_t chunkSize)
+{
+    if (SeekFile(file, stretch.from, SEEK_SET) != 0 || chunkSize < 4)
+        return kStretchCutShort;
+    const bool toTheEnd = stretch.to == INT64_MAX;
     // The chunk starts on a cache line, where the system's copy into it costs less: under Wine
     // a GiB read into it and scanned in 40 ms, 8 bytes past a line in 42.
     std::vector<std::uint8_t> storage(chunkSize + kCacheLine);
     const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(storage.data()) % kCacheLine;
     std::uint8_t* const chunk = storage.data() + (kCacheLine - misalignment) % kCacheLine;
-    std::int64_t chunkStart = 0; // file offset of chunk[0], always a multiple of 4
+    std::int64_t chunkStart = stretch.from; // file offset of chunk[0], always a multiple of 4
     std::size_t held = 0; // bytes in the chunk; 1 to 3 of them may wait for the rest of a word
     for (;;) {
+        const std::int64_t at = chunkStart + static_cast<std::int64_t>(held);
+        if (at >= stretch.to)
+            return -1;
+        if (stretch.stop != nullptr && stretch.stop->load(std::memory_order_relaxed))
+            return kStretchCutShort;
+        std::size_t want = chunkSize - held;
+        if (stretch.to - at < static_cast<std::int64_t>(want))
+            want = static_cast<std::size_t>(stretch.to - at);
         // The C library reads a request of kScanChunk's size straight into the chunk, past its
         // own buffer, so that each byte is copied once.
-        const std::size_t got = std::fread(chunk + held, 1, chunkSize - held, file);
+        const std::size_t got = std::fread(chunk + held, 1, want, file);
         if (got == 0)
-            return -1; // the end, or a read error: no marker either way
+            return toTheEnd ? -1 : kStretchCutShort; // the end, or a read error
         held += got;
         const std::size_t words = held / 4 * 4;
         const std::int64_t marker = FindMarkerIn(chunk, words);
@@ -188,13 +205,56 @@ std::int64_t FindAnchorEnd(std::FILE* file, std::size_t chunkSize)
     }
 }
 
+bool WorthTwoReaders(std::int64_t length)
+{
+    return length >= kTwoReadersFrom && std::thread::hardware_concurrency() >= 2;
+}
+
+std::int64_t FindAnchorEndInHalves(std::FILE* file, std::FILE* second, std::int64_t length,
+                                   std::size_t chunkSize)
+{
+    std::atomic<bool> stop{false};
+    ScanStretch secondHalf;
+    secondHalf.from = length / 2 / 4 * 4;
+    secondHalf.stop = &stop;
+    std::int64_t secondEnd = kStretchCutShort;
+    std::thread reader;
+    try {
+        reader = std::thread([&] { secondEnd = FindAnchorEndIn(second, secondHalf, chunkSize); });
+    } catch (const std::system_error&) {
+        // No second thread: the second half waits for the first.
+    }
+    ScanStretch firstHalf;
+    firstHalf.to = secondHalf.from;
+    const std::int64_t firstEnd = FindAnchorEndIn(file, firstHalf, chunkSize);
+    if (firstEnd != -1)
+        stop.store(true, std::memory_order_relaxed);
+    if (reader.joinable())
+        reader.join();
+    else if (firstEnd == -1)
+        secondEnd = FindAnchorEndIn(second, secondHalf, chunkSize);
+    return AnchorEndOfHalves(firstEnd, secondEnd);
+}
+
+std::int64_t AnchorEndOfHalves(std::int64_t firstEnd, std::int64_t secondEnd)
+{
+    const std::int64_t anchorEnd = firstEnd == -1 ? secondEnd : firstEnd;
+    return anchorEnd < 0 ? -1 : anchorEnd;
+}
+
 RecordSearch LocateRecord(std::FILE* file, const std::string& car, RecordPlace& place)
 {
+    const std::int64_t length = LengthOfOpenFile(file);
+    return PlaceRecord(length, length > 0 ? FindAnchorEnd(file) : -1, car, place);
+}
+
+RecordSearch PlaceRecord(std::int64_t fileLength, std::int64_t anchorEnd, const std::string& car,
+                         RecordPlace& place)
+{
     place = RecordPlace{};
-    place.fileLength = LengthOfOpenFile(file);
-    if (place.fileLength <= 0)
+    place.fileLength = fileLength;
+    if (fileLength <= 0)
         return RecordSearch::EmptyFile;
-    const std::int64_t anchorEnd = FindAnchorEnd(file);
     if (anchorEnd < 0)
         return RecordSearch::NoMarker;
     const std::int32_t recordOffset = FindCarOffset(car);

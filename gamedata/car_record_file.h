@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -54,6 +55,11 @@ enum class RecordSearch { Found, EmptyFile, NoMarker, UnknownCar, PastEnd };
 // marker), then the car's offset from the catalogue. The checks run in that order.
 RecordSearch LocateRecord(std::FILE* file, const std::string& car, RecordPlace& place);
 
+// The same checks over a file of `fileLength` bytes whose marker ends at `anchorEnd` (-1: no
+// marker), for a caller that scanned the file its own way.
+RecordSearch PlaceRecord(std::int64_t fileLength, std::int64_t anchorEnd, const std::string& car,
+                         RecordPlace& place);
+
 // The same for the file at `path`, opened for reading and closed again: the first look of every
 // command at the global memory file. A file that does not open counts as an empty one.
 RecordSearch SearchRecordFile(const std::string& path, const std::string& car, RecordPlace& place);
@@ -72,6 +78,36 @@ std::string CannotUpdateText(const std::string& path);
 // no larger chunk read faster. Memory stays flat whatever the file's size.
 constexpr std::size_t kScanChunk = 256 * 1024;
 std::int64_t FindAnchorEnd(std::FILE* file, std::size_t chunkSize = kScanChunk);
+
+// The same over the stretch of the file from `from` (a multiple of 4) to `to`, so that two
+// readers can share a file. -1 when the stretch was read to its end, or to the file's, without
+// a marker; kStretchCutShort when a read failed or ended before `to`, or when `stop` was found
+// set before a chunk: the stretch then says nothing of the file.
+struct ScanStretch {
+    std::int64_t from = 0;
+    std::int64_t to = INT64_MAX; // INT64_MAX: to the file's end
+    const std::atomic<bool>* stop = nullptr;
+};
+constexpr std::int64_t kStretchCutShort = -2;
+std::int64_t FindAnchorEndIn(std::FILE* file, const ScanStretch& stretch,
+                             std::size_t chunkSize = kScanChunk);
+
+// One processor's copy out of the system's cache is the most of a scan of a file in it; two
+// readers at once, each on its own half, take about half the time. A second reader's start
+// costs about 1.6 ms under Wine, which the read of 64 MiB repays.
+constexpr std::int64_t kTwoReadersFrom = std::int64_t(64) << 20;
+// True when a file of `length` bytes is scanned faster by two readers on this machine.
+bool WorthTwoReaders(std::int64_t length);
+
+// FindAnchorEnd of a file of `length` bytes with two readers at once: `file` reads the first
+// half on this thread, `second`, a stream of its own on the same file, the rest on another.
+// The first half's marker wins and stops the other reader; the second half's counts when the
+// first half was read whole without one. The result is FindAnchorEnd's.
+std::int64_t FindAnchorEndInHalves(std::FILE* file, std::FILE* second, std::int64_t length,
+                                   std::size_t chunkSize = kScanChunk);
+// What the two halves' scans found together: the first half's marker, or else the second's
+// when the first half was read whole; -1 for none.
+std::int64_t AnchorEndOfHalves(std::int64_t firstEnd, std::int64_t secondEnd);
 
 // The offset of the first marker among the whole words of `bytes[0, size)` (the first byte
 // at a multiple of 4 in the file), or -1: the scan of one chunk.

@@ -1,8 +1,14 @@
 #include "readers/global_memory_file.h"
 
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdint>
 #include <utility>
 
 #include "common/file_access.h"
+#include "common/file_offset.h"
 #include "win32/code_page.h"
 #include "win32/file_helpers.h"
 #include "win32/message_box.h"
@@ -29,6 +35,38 @@ bool ReportSearch(RecordSearch search, const std::string& car, const std::string
         return false;
     }
     return false;
+}
+
+// A stream of its own for reading on the file that `stream` holds open, or null: the same file,
+// whatever has become of its name since.
+std::FILE* SecondStreamOn(std::FILE* stream)
+{
+    const HANDLE held = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    const HANDLE handle = ReOpenFile(held, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
+    if (handle == INVALID_HANDLE_VALUE)
+        return nullptr;
+    const int descriptor =
+            _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (descriptor == -1) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* second = _fdopen(descriptor, "rb");
+    if (second == nullptr)
+        _close(descriptor);
+    return second;
+}
+
+// LocateRecord on the held stream; a large file is read by two readers at once.
+RecordSearch LocateHeldRecord(std::FILE* stream, const std::string& car, RecordPlace& place)
+{
+    const std::int64_t length = LengthOfOpenFile(stream);
+    std::FILE* second = WorthTwoReaders(length) ? SecondStreamOn(stream) : nullptr;
+    if (second == nullptr)
+        return LocateRecord(stream, car, place);
+    const std::int64_t anchorEnd = FindAnchorEndInHalves(stream, second, length);
+    std::fclose(second);
+    return PlaceRecord(length, anchorEnd, car, place);
 }
 
 // The stream that the copies go through: the held one, or one of their own.
@@ -78,7 +116,7 @@ bool CheckCarRecord(HeldGlobalMemoryFile& file, const std::string& car, RecordPl
         OpenGlobalMemoryFile(file, true);
     // A file that does not take updates is searched all the same, so that it is refused with
     // what its contents call for first.
-    const RecordSearch search = file.stream != nullptr ? LocateRecord(file.stream, car, place)
+    const RecordSearch search = file.stream != nullptr ? LocateHeldRecord(file.stream, car, place)
                                                        : RecordSearch::EmptyFile;
     if (search == RecordSearch::Found && file.forUpdate)
         return true;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -248,6 +250,113 @@ TEST(RecordFile, ReadsTheBlocksFromTheFileAtAPathOrFails)
     }
     for (const FileCase& file : cases)
         std::remove(file.path.c_str());
+}
+
+TEST(AnchorScan, AStretchIsReadFromItsStartToItsEnd)
+{
+    struct StretchCase {
+        const char* name;
+        std::vector<std::size_t> markers;
+        std::int64_t from;
+        std::int64_t to;
+        bool stop;
+        std::int64_t anchorEnd;
+    };
+    const std::int64_t end = INT64_MAX;
+    const StretchCase cases[] = {
+            {"a marker before the start", {0}, 4, end, false, -1},
+            {"a marker at the start", {400}, 400, end, false, 404},
+            {"a marker in the last word", {396}, 0, 400, false, 400},
+            {"a marker just past the end", {400}, 0, 400, false, -1},
+            {"a marker across the end", {398}, 0, 400, false, -1},
+            {"the file ends before the stretch", {}, 0, 2000, false, kStretchCutShort},
+            {"none to the file's end", {}, 200, end, false, -1},
+            {"told to stop", {400}, 400, end, true, kStretchCutShort},
+    };
+    for (const std::size_t chunk : {std::size_t(64), std::size_t(100), kScanChunk}) {
+        for (const StretchCase& stretch : cases) {
+            SCOPED_TRACE(std::string(stretch.name) + ", chunks of " + std::to_string(chunk));
+            TempFile file(WithMarkers(1000, stretch.markers));
+            const std::atomic<bool> stop{stretch.stop};
+            ScanStretch range;
+            range.from = stretch.from;
+            range.to = stretch.to;
+            range.stop = &stop;
+            EXPECT_EQ(FindAnchorEndIn(file.file, range, chunk), stretch.anchorEnd);
+        }
+    }
+}
+
+// Two streams of their own on one file, as two readers hold it.
+struct TwoReaders {
+    TwoReaders(const std::string& name, const Bytes& bytes)
+        : path(NamedFile(name, bytes)),
+          first(std::fopen(path.c_str(), "rb")),
+          second(std::fopen(path.c_str(), "rb"))
+    {
+        EXPECT_NE(first, nullptr);
+        EXPECT_NE(second, nullptr);
+    }
+    ~TwoReaders()
+    {
+        std::fclose(first);
+        std::fclose(second);
+        std::remove(path.c_str());
+    }
+    TwoReaders(const TwoReaders&) = delete;
+    TwoReaders& operator=(const TwoReaders&) = delete;
+
+    std::string path;
+    std::FILE* first;
+    std::FILE* second;
+};
+
+TEST(AnchorScan, TwoReadersFindTheFirstAlignedMarkerOfTheWholeFile)
+{
+    // Files of 1000 and 1003 bytes are split at 500: the first half [0, 500), the second the
+    // rest.
+    struct HalvesCase {
+        const char* name;
+        std::size_t size;
+        std::vector<std::size_t> markers;
+        std::int64_t anchorEnd;
+    };
+    const HalvesCase cases[] = {
+            {"none", 1000, {}, -1},
+            {"in the first half", 1000, {100}, 104},
+            {"in the second half", 1000, {700}, 704},
+            {"in both halves", 1000, {100, 700}, 104},
+            {"the last word of the first half", 1000, {496}, 500},
+            {"the first word of the second half", 1000, {500}, 504},
+            {"unaligned across the split, aligned after it", 1000, {498, 600}, 604},
+            {"the file's last word", 1000, {996}, 1000},
+            {"the last whole word, 3 bytes after it", 1003, {996}, 1000},
+            {"in the 3 trailing bytes", 1003, {999}, -1},
+    };
+    for (const std::size_t chunk : {std::size_t(64), std::size_t(100), kScanChunk}) {
+        for (const HalvesCase& halves : cases) {
+            SCOPED_TRACE(std::string(halves.name) + ", chunks of " + std::to_string(chunk));
+            TwoReaders readers("halves.bin", WithMarkers(halves.size, halves.markers));
+            EXPECT_EQ(FindAnchorEndInHalves(readers.first, readers.second,
+                                            static_cast<std::int64_t>(halves.size), chunk),
+                      halves.anchorEnd);
+        }
+    }
+}
+
+TEST(AnchorScan, TheSecondHalfCountsOnlyWhenTheFirstWasReadWhole)
+{
+    // A first half cut short (a read that failed or met the file's end early) may hide an
+    // earlier marker than the second half's.
+    const std::int64_t cut = kStretchCutShort;
+    struct EndsCase {
+        std::int64_t first, second, together;
+    };
+    const EndsCase cases[] = {{104, 704, 104}, {104, cut, 104}, {-1, 704, 704}, {-1, -1, -1},
+                              {-1, cut, -1},   {cut, 704, -1},  {cut, -1, -1}};
+    for (const EndsCase& ends : cases)
+        EXPECT_EQ(AnchorEndOfHalves(ends.first, ends.second), ends.together)
+                << ends.first << ", " << ends.second;
 }
 
 } // namespace

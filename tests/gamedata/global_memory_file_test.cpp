@@ -217,6 +217,58 @@ TEST_F(RecordAccessTest, AFileThatNoLongerTakesWritesIsLeftAlone)
     EXPECT_TRUE(driver.Seen().empty());
 }
 
+// The marker written into the file at `offset`, the rest of it left as it is.
+void PutMarkerAt(const std::string& path, std::int64_t offset)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER at;
+    at.QuadPart = offset;
+    const std::uint8_t marker[] = {0x00, 0x80, 0xA5, 0x44};
+    DWORD written = 0;
+    EXPECT_TRUE(SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
+                WriteFile(file, marker, sizeof marker, &written, nullptr));
+    CloseHandle(file);
+}
+
+TEST_F(RecordAccessTest, ALargeFileReadByTwoReadersGivesTheFirstMarker)
+{
+    // A file this large is read in two halves at once, the second through an open of its own;
+    // the held stream goes on to the copies. Sparse on the host's disk.
+    const std::int64_t length = kTwoReadersFrom;
+    const std::int64_t half = length / 2;
+    struct HalvesCase {
+        const char* name;
+        std::vector<std::int64_t> markers;
+        std::int64_t anchorEnd;
+    };
+    const HalvesCase cases[] = {
+            {"in the second half", {half + 4096}, half + 4100},
+            {"in both halves", {half - 4, half + 4096}, half},
+    };
+    for (const HalvesCase& halves : cases) {
+        SCOPED_TRACE(halves.name);
+        SetUp();
+        SetFileLength(path(), length);
+        for (const std::int64_t offset : halves.markers)
+            PutMarkerAt(path(), offset);
+        DialogDriver driver;
+
+        HeldGlobalMemoryFile gameFile(path());
+        RecordPlace place;
+        ASSERT_TRUE(CheckCarRecord(gameFile, car, place));
+        EXPECT_EQ(place.position, halves.anchorEnd + 3148);
+        const CarConfigRecord record = PatternRecord(60, 0);
+        ASSERT_TRUE(WriteCarRecord(gameFile, place, record, kAllRecordBlocks));
+        CarConfigRecord read = {};
+        ASSERT_TRUE(ReadCarRecord(gameFile, place, read, kAllRecordBlocks));
+        EXPECT_EQ(Slice(BytesOf(read), 0, 76), Slice(BytesOf(record), 0, 76));
+        EXPECT_TRUE(driver.Seen().empty());
+        CloseGlobalMemoryFile(gameFile);
+        DeleteFileA(path().c_str());
+    }
+}
+
 TEST_F(RecordAccessTest, ARecordBeyondFourGibibytesIsFoundAndWrittenInItsPlace)
 {
     // Sparse on the host's disk. Through 32-bit positions the marker would seem to lie at 64
@@ -224,15 +276,7 @@ TEST_F(RecordAccessTest, ARecordBeyondFourGibibytesIsFoundAndWrittenInItsPlace)
     const std::int64_t markerOffset = (std::int64_t(1) << 32) + 64;
     const std::int64_t length = markerOffset + 4 + 3148 + 316;
     SetFileLength(path(), length);
-    HANDLE file = CreateFileA(path().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    LARGE_INTEGER at;
-    at.QuadPart = markerOffset;
-    ASSERT_TRUE(SetFilePointerEx(file, at, nullptr, FILE_BEGIN));
-    const std::uint8_t marker[] = {0x00, 0x80, 0xA5, 0x44};
-    DWORD written = 0;
-    ASSERT_TRUE(WriteFile(file, marker, sizeof marker, &written, nullptr));
-    CloseHandle(file);
+    PutMarkerAt(path(), markerOffset);
     DialogDriver driver;
 
     HeldGlobalMemoryFile gameFile(path());
