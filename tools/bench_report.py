@@ -74,6 +74,9 @@ def bound_name(entry):
 
 
 def low_ratio_reason(entry, product, bound, median_ratio):
+    if "(not a bound)" in bound_name(entry):
+        return ("a baseline, not a lower bound: setup.exe reads a file of 64 MiB or more in two "
+                "halves at once, this one in one pass")
     if len(product) < 2:
         return "one run: no spread to tell noise by"
     gap = statistics.median([b - p for p, b in zip(product, bound)])
@@ -347,7 +350,9 @@ def main():
     print("- Marker scan: the program's scan (FindAnchorEnd) of a 256 MiB file in the page cache "
           "whose only marker is its last word, beside the plainest read of the same file in the "
           "same 256 KiB chunks (pread natively, ReadFile under Wine) into a buffer of whole "
-          "pages, the bytes not looked at. "
+          "pages, the bytes not looked at. Two readers: setup.exe's scan of a file of 64 MiB or "
+          "more (FindAnchorEndInHalves), each half on a stream and thread of its own, beside "
+          "the same two halves read so. "
           "Native: Google Benchmark, repetitions interleaved at random; i686 under Wine: "
           "cpu_bench.exe, the two by turns.")
     print("- Decoder: milliseconds to decode 4 MiB. Native: each repetition of Google "

@@ -32,12 +32,16 @@
 //                    then the folder flushed; the install record removed and the folder flushed
 //   read             the global memory file read up to the record's end, the record's 76
 //                    bytes written and flushed: the least that either command does with it
+//   read-one-pass    the same, a file of any size read in one pass: not a bound of setup.exe,
+//                    which reads a large file in two halves at once, but what they save
 // With GLOBAL_FILE, the file is read from its start up to the record in 256 KiB chunks, the
 // size that setup.exe reads and as fast as any plain read measured (16 KiB to 4 MiB), into a
-// buffer of whole pages, without looking at the bytes.
+// buffer of whole pages, without looking at the bytes; a file of 64 MiB or more in two halves
+// at once, as setup.exe reads it (plain_read.h).
 // An optional --mark FOLDER LABEL before the rest opens FOLDER\mark-PID-LABEL-begin and -end
 // (files that do not exist) around the work, for Wine's file trace.
 #include "bench/windows/bench_clock.h"
+#include "bench/windows/plain_read.h"
 
 #include <windows.h>
 
@@ -58,7 +62,6 @@ constexpr DWORD kWorkRecordSize = 86;              // setup.exe's
 constexpr DWORD kInstallRecordSize = 167;          // setup.exe's, naming a saved record
 constexpr DWORD kInstallRecordWithoutBackup = 116; // and without one
 constexpr DWORD kOwnFileCapacity = 256;
-constexpr DWORD kReadChunk = 256 * 1024;
 constexpr DWORD kCopyStep = 1024 * 1024;
 // Where the record's three parts lie past its position, and their lengths.
 struct Part {
@@ -159,13 +162,6 @@ bool Read(HANDLE file, void* bytes, DWORD size)
     return ReadFile(file, bytes, size, &got, nullptr) != 0 && got == size;
 }
 
-bool SeekTo(HANDLE file, long long offset)
-{
-    LARGE_INTEGER at;
-    at.QuadPart = offset;
-    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != 0;
-}
-
 // A new file of `size` bytes, flushed.
 bool WriteNewFile(const std::string& path, const void* bytes, DWORD size)
 {
@@ -210,24 +206,22 @@ bool CopyAndFlush(const std::string& source, const std::string& target)
     return to != INVALID_HANDLE_VALUE && Close(to, done && Flush(to, target));
 }
 
-// The file read in chunks from its start until the record's end, the bytes not looked at, then
-// the record's three parts; the handle stays open for the write.
+// The file read from its start until the record's end, as the bounds read (plain_read.h),
+// then the record's three parts; the handle stays open for the write.
 bool ReadUpToRecord(HANDLE file, const Job& job, std::uint8_t (&record)[kRecordSize])
 {
-    void* chunk = VirtualAlloc(nullptr, kReadChunk, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    if (!Step(chunk != nullptr, "allocate the read's chunk"))
-        return false;
-    long long read = 0;
-    DWORD got = 0;
-    while (read < job.position + kRecordEnd &&
-           ReadFile(file, chunk, kReadChunk, &got, nullptr) != 0 && got > 0)
-        read += got;
-    VirtualFree(chunk, 0, MEM_RELEASE);
-    if (!Step(read >= job.position + kRecordEnd, "read " + job.globalFile))
+    const long long end = job.position + kRecordEnd;
+    LARGE_INTEGER length;
+    const bool read =
+            job.what == "read-one-pass"
+                    ? PlainReadStretch(file, 0, end)
+                    : GetFileSizeEx(file, &length) != 0 &&
+                              PlainReadUpTo(file, job.globalFile.c_str(), length.QuadPart, end);
+    if (!Step(read, "read " + job.globalFile))
         return false;
     std::uint8_t* into = record;
     for (const Part& part : kParts) {
-        if (!Step(SeekTo(file, job.position + part.offset) && Read(file, into, part.length),
+        if (!Step(PlainSeek(file, job.position + part.offset) && Read(file, into, part.length),
                   "read the record"))
             return false;
         into += part.length;
@@ -238,7 +232,7 @@ bool ReadUpToRecord(HANDLE file, const Job& job, std::uint8_t (&record)[kRecordS
 bool WriteRecord(HANDLE file, const Job& job, const std::uint8_t* record)
 {
     for (const Part& part : kParts) {
-        if (!Step(SeekTo(file, job.position + part.offset) && Write(file, record, part.length),
+        if (!Step(PlainSeek(file, job.position + part.offset) && Write(file, record, part.length),
                   "write the record"))
             return false;
         record += part.length;
@@ -270,7 +264,7 @@ bool SaveOwnFile(const Job& job, const std::string& path, const std::uint8_t* by
     std::uint8_t back[kOwnFileCapacity];
     DWORD got = 0;
     bool done = Step(Write(file, bytes, size), "write " + staged) && Flush(file, staged) &&
-                Step(SeekTo(file, 0) && ReadFile(file, back, sizeof back, &got, nullptr) != 0 &&
+                Step(PlainSeek(file, 0) && ReadFile(file, back, sizeof back, &got, nullptr) != 0 &&
                              got == size && std::memcmp(back, bytes, size) == 0,
                      "read back " + staged) &&
                 Move(staged, path, true);
@@ -383,7 +377,8 @@ bool Run(const Job& job)
         return Install(job, job.what == "install-durable");
     if (job.what == "restore")
         return Restore(job);
-    return job.what == "read" && !job.globalFile.empty() && ReadAndWriteRecord(job);
+    return (job.what == "read" || job.what == "read-one-pass") && !job.globalFile.empty() &&
+           ReadAndWriteRecord(job);
 }
 
 void Mark(const std::string& prefix, const char* edge)

@@ -3,11 +3,14 @@
 // - the JDLZ decoder on each input of the decoder's benchmark, beside memcpy of its 4 MiB;
 // - the scan (FindAnchorEnd) of a 256 MiB file (16 MiB with --quick) in the page cache whose
 //   only marker is its last word, beside ReadFile of the same file in 256 KiB chunks (the
-//   scan's reads) into a buffer of whole pages, without looking at them.
+//   scan's reads) into a buffer of whole pages, without looking at them; and where setup.exe
+//   reads such a file in two halves at once (FindAnchorEndInHalves), the same beside the two
+//   halves read so (plain_read.h).
 // Each repetition appends a line of setup_bench.exe's samples format to SAMPLES_FILE.
 //   cpu_bench.exe [--quick] SAMPLES_FILE SCRATCH_FOLDER
 #include "bench/jdlz_inputs.h"
 #include "bench/windows/bench_clock.h"
+#include "bench/windows/plain_read.h"
 #include "config/drovan_writer.h"
 #include "config/jdlz.h"
 #include "gamedata/car_record_file.h"
@@ -109,32 +112,43 @@ bool MeasureScan(std::FILE* samples, int runs, std::size_t sizeMiB, const std::s
 {
     const std::size_t size = sizeMiB << 20;
     const std::string path = folder + "scan.bin";
-    constexpr DWORD kReadChunk = 256 * 1024;
-    void* const chunk = VirtualAlloc(nullptr, kReadChunk, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    const auto expected = static_cast<std::int64_t>(size);
     const auto scan = [&] {
         std::FILE* file = std::fopen(path.c_str(), "rb");
-        const bool found =
-                file != nullptr && FindAnchorEnd(file) == static_cast<std::int64_t>(size);
+        const bool found = file != nullptr && FindAnchorEnd(file) == expected;
         return file != nullptr && std::fclose(file) == 0 && found;
     };
-    const auto read = [&] {
+    const auto scanInHalves = [&] {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        std::FILE* second = std::fopen(path.c_str(), "rb");
+        const bool found = file != nullptr && second != nullptr &&
+                           FindAnchorEndInHalves(file, second, expected) == expected;
+        const bool closed = (file == nullptr || std::fclose(file) == 0) &&
+                            (second == nullptr || std::fclose(second) == 0);
+        return closed && found;
+    };
+    const auto read = [&](bool inHalves) {
         HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        std::size_t total = 0;
-        DWORD got = 0;
-        while (file != INVALID_HANDLE_VALUE &&
-               ReadFile(file, chunk, kReadChunk, &got, nullptr) != 0 && got > 0)
-            total += got;
-        return file != INVALID_HANDLE_VALUE && CloseHandle(file) != 0 && total == size;
+        if (file == INVALID_HANDLE_VALUE)
+            return false;
+        const long long length = static_cast<long long>(size);
+        const bool whole = inHalves ? PlainReadUpTo(file, path.c_str(), length, length)
+                                    : PlainReadStretch(file, 0, length);
+        return CloseHandle(file) != 0 && whole;
     };
+    const std::string figure = "Marker scan, " + std::to_string(sizeMiB) + " MiB cached";
+    // The halves' row only where setup.exe would read the file so.
     const bool measured =
-            chunk != nullptr && WriteScanFile(path, size) && read() &&
-            MeasurePair(samples, runs,
-                        "Marker scan, " + std::to_string(sizeMiB) + " MiB cached" + kUnder,
-                        "FindAnchorEnd", scan,
-                        "ReadFile of the same bytes in the same 256 KiB chunks", read);
-    if (chunk != nullptr)
-        VirtualFree(chunk, 0, MEM_RELEASE);
+            WriteScanFile(path, size) && read(false) &&
+            MeasurePair(samples, runs, figure + ", one reader" + kUnder, "FindAnchorEnd", scan,
+                        "ReadFile of the same bytes in the same 256 KiB chunks",
+                        [&] { return read(false); }) &&
+            (!WorthTwoReaders(expected) ||
+             MeasurePair(samples, runs, figure + ", two readers" + kUnder, "FindAnchorEndInHalves",
+                         scanInHalves,
+                         "ReadFile of the same bytes in the same chunks, the two halves at once",
+                         [&] { return read(true); }));
     DeleteFileA(path.c_str());
     return measured;
 }

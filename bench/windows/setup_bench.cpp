@@ -493,7 +493,7 @@ std::vector<std::string> WorkedOnFiles(const SetupFixture& setup)
 // click, dialog and box with no work) and the bare program's work.
 struct FigureRun {
     CommandTimes install, restore, floor;
-    Sample bareInstall, bareRestore, plainInstall, plainRestore;
+    Sample bareInstall, bareRestore, plainInstall, plainRestore, onePassInstall, onePassRestore;
 };
 
 // setup.exe's floor: Install on a folder without a game, refused at its first check (one
@@ -575,7 +575,9 @@ bool RunBareSide(const BenchRun& run, const BenchFixture& fixture, const Command
                    times.bareRestore) &&
            (!figure.againstPlainRead ||
             (RunBare(run, fixture, figure, "read", "", nothing, times.plainInstall) &&
-             RunBare(run, fixture, figure, "read", "", nothing, times.plainRestore)));
+             RunBare(run, fixture, figure, "read", "", nothing, times.plainRestore) &&
+             RunBare(run, fixture, figure, "read-one-pass", "", nothing, times.onePassInstall) &&
+             RunBare(run, fixture, figure, "read-one-pass", "", nothing, times.onePassRestore)));
 }
 
 Sample ClickToBox(const CommandTimes& times)
@@ -627,12 +629,18 @@ bool MeasureCommands(BenchRun& run, const BenchFixture& fixture, const CommandFi
             WriteFloorAndWork(run, restore, times.restore.work, times.floor.work,
                               figure.restoreBound, times.bareRestore);
         if (figure.againstPlainRead) {
-            const char* plain = "bare: the file read up to the record in 256 KiB chunks, the "
+            const char* plain = "bare: the file read up to the record in 256 KiB chunks (from "
+                                "64 MiB on in two halves at once, as setup.exe reads it), the "
                                 "record's 76 bytes written, one flush";
             WriteFloorAndWork(run, install + ", against the plain read", times.install.work,
                               times.floor.work, plain, times.plainInstall);
             WriteFloorAndWork(run, restore + ", against the plain read", times.restore.work,
                               times.floor.work, plain, times.plainRestore);
+            const char* onePass = "bare: the same, the file read in one pass (not a bound)";
+            WriteFloorAndWork(run, install + ", against the plain read in one pass",
+                              times.install.work, times.floor.work, onePass, times.onePassInstall);
+            WriteFloorAndWork(run, restore + ", against the plain read in one pass",
+                              times.restore.work, times.floor.work, onePass, times.onePassRestore);
         }
         if (figure.clickToBox)
             WriteFloorAndWork(run, "Install, click to box, " + figure.what,
