@@ -1,5 +1,7 @@
 #include "app/status_line.h"
 
+#include <cstdint>
+
 #include "common/window_layout.h"
 #include "installer/car_folder.h"
 #include "installer/game_folder.h"
@@ -15,7 +17,8 @@ int shownPercent = -1;
 // 1 MiB step of the copy: 30 ms of an Install of 128 MiB. A copy tells and answers at most
 // this often, which still shows it moving and answers long within Windows' five seconds.
 constexpr ULONGLONG kProgressInterval = 50;
-ULONGLONG progressTold = 0; // GetTickCount64 when the copy last told and answered
+ULONGLONG progressTold = 0; // GetTickCount64 when the copy last told and answered, or began
+std::int64_t progressCopied = INT64_MAX; // what the last step had copied; no more now: a new copy
 
 HWND StatusLine(HWND window)
 {
@@ -82,6 +85,13 @@ std::string CarStateText(CarState state, const std::string& folder)
 void ShowCopyProgress(const std::string& source, std::int64_t copied, std::int64_t length)
 {
     const ULONGLONG now = GetTickCount64();
+    // A new copy starts the count, so that a copy over within it neither tells nor answers:
+    // the window's repaint after the folder dialog took 1 ms of a small Install under Wine,
+    // and waits as well for the box that ends the command.
+    const bool newCopy = copied <= progressCopied;
+    progressCopied = copied;
+    if (newCopy)
+        progressTold = now;
     if (now - progressTold < kProgressInterval)
         return;
     progressTold = now;
