@@ -16,15 +16,22 @@ inline bool PlainSeek(HANDLE file, long long offset)
     return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != 0;
 }
 
-// Reads [from, to) of the open file; true when all of it came.
-inline bool PlainReadStretch(HANDLE file, long long from, long long to)
+// The chunk of each of the two readers, allocated once and kept: the page faults of a fresh
+// allocation are no part of a read (the program's scan reuses its heap's memory).
+inline void* PlainChunk(int reader)
 {
-    void* chunk = VirtualAlloc(nullptr, kPlainReadChunk, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    if (chunk == nullptr || !PlainSeek(file, from)) {
-        if (chunk != nullptr)
-            VirtualFree(chunk, 0, MEM_RELEASE);
+    static void* const chunks[2] = {
+            VirtualAlloc(nullptr, kPlainReadChunk, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE),
+            VirtualAlloc(nullptr, kPlainReadChunk, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)};
+    return chunks[reader];
+}
+
+// Reads [from, to) of the open file into the chunk of `reader`; true when all of it came.
+inline bool PlainReadStretch(HANDLE file, long long from, long long to, int reader = 0)
+{
+    void* chunk = PlainChunk(reader);
+    if (chunk == nullptr || !PlainSeek(file, from))
         return false;
-    }
     long long at = from;
     DWORD got = 0;
     while (at < to) {
@@ -34,7 +41,6 @@ inline bool PlainReadStretch(HANDLE file, long long from, long long to)
             break;
         at += got;
     }
-    VirtualFree(chunk, 0, MEM_RELEASE);
     return at >= to;
 }
 
@@ -48,7 +54,7 @@ struct PlainStretch {
 inline DWORD WINAPI PlainReadSecondHalf(void* job)
 {
     PlainStretch& stretch = *static_cast<PlainStretch*>(job);
-    stretch.read = PlainReadStretch(stretch.file, stretch.from, stretch.to);
+    stretch.read = PlainReadStretch(stretch.file, stretch.from, stretch.to, 1);
     return 0;
 }
 
@@ -65,6 +71,7 @@ inline bool PlainReadUpTo(HANDLE file, const char* path, long long length, long 
     const long long half = length / 2 / 4 * 4;
     if (length < kPlainTwoReadersFrom || to <= half || !PlainTwoProcessors())
         return PlainReadStretch(file, 0, to);
+    PlainChunk(0); // both chunks made before either reader starts
     PlainStretch second = {CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
                            half, to, false};
