@@ -229,6 +229,7 @@ std::string UndoInstall(HeldGlobalMemoryFile& gameFile, const InstallPlan& plan,
 bool InstallMod()
 {
     modState.gameFolder = AskForGameFolder(modState.ownerWindow);
+    const FolderPathsHeld folders;
     const CommandTarget target = CommandTargetOf(modState);
     CheckedTargets checked(target);
     if (!CheckInstallTargets(GameCommand::Install, target, checked))

@@ -89,6 +89,7 @@ bool RestoreOriginal()
 {
     if (modState.gameFolder.empty())
         modState.gameFolder = AskForGameFolder(modState.ownerWindow);
+    const FolderPathsHeld folders;
     const CommandTarget target = CommandTargetOf(modState);
     CheckedTargets checked(target);
     if (!CheckInstallTargets(GameCommand::Restore, target, checked))

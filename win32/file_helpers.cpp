@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "common/car_config_record.h"
@@ -147,6 +148,23 @@ std::wstring FinalPathOf(const std::string& path)
     return final;
 }
 
+// The folders' final paths that the living FolderPathsHeld keep, and how many live.
+int folderPathHolders = 0;
+std::vector<std::pair<std::string, std::wstring>> heldFolderPaths;
+
+// FinalPathOf the folder, kept while a FolderPathsHeld lives. A folder that does not open is
+// asked again next time.
+std::wstring FolderFinalPathOf(const std::string& folder)
+{
+    for (const auto& held : heldFolderPaths)
+        if (held.first == folder)
+            return held.second;
+    std::wstring final = FinalPathOf(folder);
+    if (folderPathHolders > 0 && !final.empty())
+        heldFolderPaths.emplace_back(folder, final);
+    return final;
+}
+
 // True when `reached`, the final path of what `path` opened, lies elsewhere than the path says.
 bool ReachedElsewhere(const std::wstring& reached, const std::string& path)
 {
@@ -158,7 +176,7 @@ bool ReachedElsewhere(const std::wstring& reached, const std::string& path)
     std::string folder = path.substr(0, slash);
     if (folder.size() == 2 && folder[1] == ':')
         folder += '\\';
-    std::wstring expected = FinalPathOf(folder);
+    std::wstring expected = FolderFinalPathOf(folder);
     if (reached.empty() || expected.empty())
         return false;
     // A folder that is a volume's root keeps its backslash (\\?\E:\).
@@ -324,6 +342,14 @@ bool MayHold(const FolderListing& listing, const std::string& name)
 }
 
 bool IsLink(const std::string& path) { return ReachedElsewhere(FinalPathOf(path), path); }
+
+FolderPathsHeld::FolderPathsHeld() { ++folderPathHolders; }
+
+FolderPathsHeld::~FolderPathsHeld()
+{
+    if (--folderPathHolders == 0)
+        heldFolderPaths.clear();
+}
 
 std::int64_t GetFileLength(const std::string& path)
 {

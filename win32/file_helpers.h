@@ -61,6 +61,16 @@ bool MayHold(const FolderListing& listing, const std::string& name);
 // drive) are no concern. Under Wine a Unix symbolic link looks like a plain file, so the final path
 // of the file opened is what tells, on Windows as under Wine.
 bool IsLink(const std::string& path);
+// While one lives, the final path of each folder that the link checks stand against (IsLink, and
+// the moves and removals of files) is looked up once, then kept: all of a command's checks and
+// moves stand against its folders as it first saw them, so that a folder swapped for a link
+// midway makes them refuse rather than follow it, and a move costs no open of its folder.
+struct FolderPathsHeld {
+    FolderPathsHeld();
+    ~FolderPathsHeld();
+    FolderPathsHeld(const FolderPathsHeld&) = delete;
+    FolderPathsHeld& operator=(const FolderPathsHeld&) = delete;
+};
 // The length in bytes, 64-bit; 0 when the file does not open, -1 when its end cannot be found.
 std::int64_t GetFileLength(const std::string& path);
 // True when all `count` bytes at `offset` were read into `buffer`. Kept as one of the named

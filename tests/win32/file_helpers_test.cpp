@@ -180,6 +180,34 @@ TEST_F(FileHelpers, MoveAndRemoveWorkOnFilesOnly)
     EXPECT_FALSE(IsFile(folder + "sub"));
 }
 
+TEST_F(FileHelpers, WhileFolderPathsAreHeldAFolderSwappedForALinkIsRefused)
+{
+    // The game's folder "car" is a link to "a"; midway it comes to point to "b", which holds a
+    // file of the same name. Held, the checks stand against "a" and refuse the file in "b";
+    // after, the link is a folder as any other.
+    MakeFolder(folder + "a");
+    MakeFolder(folder + "b");
+    WriteFileBytes(folder + "a\\GEOMETRY.BIN", {1});
+    WriteFileBytes(folder + "b\\GEOMETRY.BIN", {2});
+    const std::string car = folder + "car";
+    const std::string file = car + "\\GEOMETRY.BIN";
+    ASSERT_TRUE(MakeSymbolicLink(folder + "a", car));
+    {
+        const FolderPathsHeld held;
+        EXPECT_FALSE(IsLink(file));
+        ASSERT_TRUE(RemoveSymbolicLink(car));
+        ASSERT_TRUE(MakeSymbolicLink(folder + "b", car));
+        EXPECT_TRUE(IsLink(file));
+        EXPECT_FALSE(MoveFileTo(file, car + "\\GEOMETRY.BIN.BAK", false));
+        EXPECT_FALSE(RemoveFile(file));
+        EXPECT_EQ(ReadFileBytes(folder + "b\\GEOMETRY.BIN"), Bytes{2});
+    }
+    EXPECT_FALSE(IsLink(file));
+    EXPECT_TRUE(MoveFileTo(file, car + "\\GEOMETRY.BIN.BAK", false));
+    EXPECT_EQ(ReadFileBytes(folder + "b\\GEOMETRY.BIN.BAK"), Bytes{2});
+    EXPECT_TRUE(RemoveSymbolicLink(car));
+}
+
 TEST_F(FileHelpers, ReadFileStartReadsUpToItsCapacityThroughOneOpen)
 {
     const Bytes content = PatternBytes(50, 3);
