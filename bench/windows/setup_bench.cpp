@@ -50,7 +50,10 @@ constexpr DWORD kTightPoll = 1;
 
 struct BenchRun {
     std::FILE* samples = nullptr;
-    int runs = 5;
+    // Under Wine the folder dialog's end and the box's showing each fall into one of two
+    // times some 6 ms apart, on both sides: the floor's runs are 38 or 53 ms. Of 5 runs the
+    // median ratio of a small figure swung by 0.2 between whole runs.
+    int runs = 9;
     std::string id;   // part of every folder of this run, so that its programs' paths are unique
     std::string root; // a scratch folder of the run's own, ending with "\\"
     std::string traceMarks; // the trace pass's folder of marks (see MarkTrace); empty otherwise
