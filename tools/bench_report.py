@@ -297,7 +297,11 @@ def main():
     given = arguments.parse_args()
 
     figures = read_samples(given.samples)
-    runs = max(len(entry["product"]) for entry in figures.values())
+    def most_runs(of_setup):
+        counts = [len(entry["product"]) for entry in figures.values()
+                  if (entry["program"].get("product") == "setup.exe") == of_setup]
+        return max(counts) if counts else 0
+    setup_runs, other_runs = most_runs(True), most_runs(False)
     io_rows = trace_rows(given.trace_index, given.trace_log)
     header = ["Figure", "Product: median (min–max)", "Bound: median (min–max)", "Bound",
               "Ratio product/bound: median (min–max) of the runs",
@@ -311,8 +315,8 @@ def main():
                            "Decoder (native x86-64, clang)", decoder_note))
     print("# Every figure beside its lower bound")
     print()
-    print(f"{runs} run(s) of each figure, product and bound by turns, each run in a fresh "
-          "process. Load average (1, 5, 15 min) before the run: "
+    print(f"{setup_runs} run(s) of each figure of setup.exe, {other_runs} of the others, "
+          "product and bound by turns, each run in a fresh process. Load average (1, 5, 15 min) before the run: "
           f"{given.load_before}; after: {given.load_after}.")
     print()
     print("| " + " | ".join(header) + " |")
