@@ -80,9 +80,10 @@ constexpr std::size_t kScanChunk = 256 * 1024;
 std::int64_t FindAnchorEnd(std::FILE* file, std::size_t chunkSize = kScanChunk);
 
 // The same over the stretch of the file from `from` (a multiple of 4) to `to`, so that two
-// readers can share a file. -1 when the stretch was read to its end, or to the file's, without
-// a marker; kStretchCutShort when a read failed or ended before `to`, or when `stop` was found
-// set before a chunk: the stretch then says nothing of the file.
+// readers can share a file. -1 when the stretch was read whole without a marker (up to `to`;
+// for INT64_MAX up to the file's end, where a failed read looks the same, as in FindAnchorEnd);
+// kStretchCutShort when the file ended or a read failed before a `to` of its own, or when
+// `stop` was found set before a chunk: the stretch then says nothing of the file.
 struct ScanStretch {
     std::int64_t from = 0;
     std::int64_t to = INT64_MAX; // INT64_MAX: to the file's end
