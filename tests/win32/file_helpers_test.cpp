@@ -436,11 +436,12 @@ TEST_F(FileHelpers, BrowseForGameFolderGivesANameOutsideTheCodePageAsItIs)
     MakeFolder(folder + "Game");
     const std::wstring wideFolder = Utf16TextOf(folder);
     const std::wstring names[] = {L"\xFF27\xFF41\xFF4D\xFF45", L"\x0418\x0433\x0440\x0430"};
+    for (const std::wstring& name : names)
+        ASSERT_TRUE(CreateDirectoryW((wideFolder + name).c_str(), nullptr)) << GetLastError();
     const OwnerWindow owner;
     for (const std::wstring& name : names) {
         const std::wstring chosen = wideFolder + name;
         SCOPED_TRACE(name.size());
-        ASSERT_TRUE(CreateDirectoryW(chosen.c_str(), nullptr)) << GetLastError();
         DialogDriver dialogs;
         dialogs.ChooseFolder(chosen);
 
