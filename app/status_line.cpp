@@ -19,6 +19,7 @@ int shownPercent = -1;
 constexpr ULONGLONG kProgressInterval = 50;
 ULONGLONG progressTold = 0; // GetTickCount64 when the copy last told and answered, or began
 std::int64_t progressCopied = INT64_MAX; // what the last step had copied; no more now: a new copy
+bool copyTold = false;                   // whether this copy has told yet
 
 HWND StatusLine(HWND window)
 {
@@ -90,11 +91,17 @@ void ShowCopyProgress(const std::string& source, std::int64_t copied, std::int64
     // and waits as well for the box that ends the command.
     const bool newCopy = copied <= progressCopied;
     progressCopied = copied;
-    if (newCopy)
+    if (newCopy) {
         progressTold = now;
-    if (now - progressTold < kProgressInterval)
+        copyTold = false;
+    }
+    // A copy that told goes on to tell its end, which the line then shows while the copies'
+    // flush runs, rather than a figure the copy has long passed.
+    const bool endOfToldCopy = copyTold && length > 0 && copied >= length;
+    if (now - progressTold < kProgressInterval && !endOfToldCopy)
         return;
     progressTold = now;
+    copyTold = true;
     constexpr std::int64_t kMiB = 1024 * 1024;
     const int percent = length > 0 ? static_cast<int>(copied * 100 / length) : 100;
     // A copy of less than a step is over before anyone could read its line.

@@ -322,6 +322,7 @@ void WriteLargeFile(const std::string& path, int mebibytes)
 // How long the window may take to answer while it works: Windows marks a window that has not
 // answered for five seconds as not responding.
 constexpr DWORD kAnswerBound = 1000;
+constexpr DWORD kReadingPause = 20;
 
 // The MiB copied that the status line shows, read through the window's own message handling
 // within kAnswerBound; -1 when it did not answer in time, -2 when it shows no copy.
@@ -339,9 +340,43 @@ long long CopiedMiB(HWND line)
     return std::stoll(shown.substr(copying.size()));
 }
 
+// Readings of the status line until one differs from `unlike`, or until `deadline`. They are
+// paced as a person's would be: readings sent back to back take the window's time from the
+// copy, and the copy would show more steps than it has.
+struct Readings {
+    long long last = -2;
+    int count = 0;
+    ULONGLONG longestAnswer = 0; // ms
+};
+
+Readings ReadUntilItDiffers(HWND line, long long unlike, ULONGLONG deadline)
+{
+    Readings readings;
+    readings.last = unlike;
+    while (readings.last == unlike && GetTickCount64() < deadline) {
+        const ULONGLONG asked = GetTickCount64();
+        readings.last = CopiedMiB(line);
+        readings.longestAnswer = std::max(readings.longestAnswer, GetTickCount64() - asked);
+        ++readings.count;
+        if (readings.last == -1)
+            break;
+        if (readings.last == unlike)
+            Sleep(kReadingPause);
+    }
+    return readings;
+}
+
+std::string Told(const Readings& readings)
+{
+    return std::to_string(readings.count) + " readings, the longest answered in " +
+           std::to_string(readings.longestAnswer) + " ms, the last " +
+           std::to_string(readings.last);
+}
+
 TEST(SetupWindow, DuringALongCopyTheWindowAnswersShowsProgressAndTakesNoSecondCommand)
 {
-    constexpr int kGeometryMiB = 512;
+    // Out of the system's cache Wine copies a GiB in about 200 ms: four of the line's steps.
+    constexpr int kGeometryMiB = 1024;
     const SetupFixture fixture = MakeSetupFixture("long_copy", FixtureModIni());
     WriteLargeFile(fixture.modFolder + "GEOMETRY.BIN", kGeometryMiB);
     RunningSetup setup(fixture.executable);
@@ -356,31 +391,27 @@ TEST(SetupWindow, DuringALongCopyTheWindowAnswersShowsProgressAndTakesNoSecondCo
 
     // The first reading of the copy, then a click on Install and a close while it runs, then
     // a reading further on: the window handled both and went on copying.
-    const ULONGLONG deadline = GetTickCount64() + kStartTimeout;
+    ULONGLONG deadline = GetTickCount64() + kStartTimeout;
     HWND line = nullptr;
     while (line == nullptr && GetTickCount64() < deadline)
         line = setup.Control(ID_STATUS);
     ASSERT_NE(line, nullptr) << "no status line";
-    long long first = -2;
-    while (first < 0 && GetTickCount64() < deadline) {
-        first = CopiedMiB(line);
-        ASSERT_NE(first, -1) << "the window did not answer within " << kAnswerBound << " ms";
-    }
-    ASSERT_GE(first, 0) << "no progress shown";
+    const Readings first = ReadUntilItDiffers(line, -2, deadline);
+    ASSERT_NE(first.last, -1) << "the window did not answer within " << kAnswerBound << " ms";
+    ASSERT_GE(first.last, 0) << "no progress shown: " << Told(first);
     ClickButton(setup.Control(ID_INSTALL));
     PostMessageA(setup.mainWindow, WM_CLOSE, 0, 0);
-    long long later = first;
-    while (later == first && GetTickCount64() < deadline) {
-        later = CopiedMiB(line);
-        ASSERT_NE(later, -1) << "the window did not answer within " << kAnswerBound << " ms";
-    }
-    EXPECT_GT(later, first) << "the progress did not advance";
-    EXPECT_LE(later, kGeometryMiB);
+    deadline = GetTickCount64() + kStartTimeout;
+    const Readings later = ReadUntilItDiffers(line, first.last, deadline);
+    ASSERT_NE(later.last, -1) << "the window did not answer within " << kAnswerBound << " ms";
+    EXPECT_GT(later.last, first.last) << "the progress did not advance: " << Told(later);
+    EXPECT_LE(later.last, kGeometryMiB);
 
     // The click started nothing, and the close waited for the command's end. The copy's flush
     // to the disk comes before the box, and may take long on a busy disk.
     HWND box = WaitForDialog(setup.process, kStartTimeout);
     ASSERT_NE(box, nullptr) << "no box after the copy";
+    EXPECT_EQ(CopiedMiB(line), kGeometryMiB) << "the line does not show the copy's end";
     EXPECT_EQ(DescribeDialog(box),
               InformationBox("Mod installed successfully.\r\nGame folder: " + fixture.game, "",
                              setup.mainWindow));
