@@ -248,8 +248,10 @@ TEST_F(OwnFilesTest, ALinkThatTakesACarFilesNameMidwayBringsNoFileIn)
                                     "mv -f GEOMETRY.BIN keep.bin; mv -f swap.lnk GEOMETRY.BIN; "
                                     "mv -f GEOMETRY.BIN swap.lnk; mv -f keep.bin GEOMETRY.BIN; "
                                     "i=$((i+1)); done; touch \"$4\"",
-                                    {game.carFolder, outside, stop, done}) &&
-                    WaitForPath(game.carFolder + "swap.lnk", true, 30000));
+                                    {game.carFolder, outside, stop, done}))
+                << "the swapping script did not start";
+        ASSERT_TRUE(WaitForPath(game.carFolder + "swap.lnk", true, 30000))
+                << "the swapping script made no link";
         ChooseGameFolder();
         InstallMod();
         WriteFileBytes(stop, Bytes());
@@ -279,6 +281,9 @@ TEST_F(OwnFilesTest, ACarFolderThatIsADrivesRootWorksAsAnyOther)
     WriteFileBytes(volume + "TEXTURES.BIN", OriginalTextures());
     RemoveTree(game.carFolder);
     const std::string carFolder = game.carFolder.substr(0, game.carFolder.size() - 1);
+    // Else the link would go inside it.
+    ASSERT_EQ(GetFileAttributesA(carFolder.c_str()), INVALID_FILE_ATTRIBUTES)
+            << "the car's folder did not go";
     ASSERT_TRUE(MakeSymbolicLink(volume.substr(0, volume.size() - 1), carFolder));
     links.push_back(carFolder);
     ASSERT_TRUE(MapDrive('B', volume.substr(0, volume.size() - 1)));

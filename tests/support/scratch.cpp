@@ -154,6 +154,10 @@ void RemoveTree(const std::string& path)
     if (!folder.empty() && folder.back() == '\\')
         folder.pop_back();
     RemoveWideTree(FullPathOf(folder));
+    // Wine lists no dangling link, so a folder that holds one (a link whose file a test took
+    // away) stays; the Unix tools see it.
+    if (GetFileAttributesW(FullPathOf(folder).c_str()) != INVALID_FILE_ATTRIBUTES)
+        RemoveWithUnixTools(folder);
 }
 
 void SetFileLength(const std::string& path, long long length)
@@ -243,8 +247,10 @@ bool StartUnixProgram(const std::string& program, const std::string& options,
     std::string line = program + " " + options;
     for (const std::string& path : paths) {
         const std::string unixPath = UnixPathOf(path);
-        if (unixPath.empty())
+        if (unixPath.empty()) {
+            std::fprintf(stderr, "no Unix name for %s (error %lu)\n", path.c_str(), GetLastError());
             return false;
+        }
         line += " \"" + unixPath + "\"";
     }
     if (!unixTail.empty())
@@ -252,12 +258,22 @@ bool StartUnixProgram(const std::string& program, const std::string& options,
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return true;
+    // Wine starts a Unix program only when its fork and exec went through, so a start that
+    // failed (the system short of processes or files for a moment) can be tried again.
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        std::vector<char> mutableLine(line.begin(), line.end());
+        mutableLine.push_back('\0');
+        if (CreateProcessA(program.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           nullptr, &startup, &process)) {
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+            return true;
+        }
+        std::fprintf(stderr, "attempt %d to start %s failed (error %lu)\n", attempt,
+                     program.c_str(), GetLastError());
+        Sleep(100);
+    }
+    return false;
 }
 
 // The same, then waits at most 30 seconds until `done` says that it has done its work; true when
