@@ -135,9 +135,12 @@ void RemoveWideTree(const std::wstring& folder)
             } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 RemoveWideTree(child);
             } else {
+                // Under Wine a link to a file lists as the file, and its removal by name
+                // removes the file it points to and leaves the link, dangling: RemoveTree's
+                // Unix tools take it after.
                 SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
                 if (!DeleteFileW(child.c_str()))
-                    RemoveSymbolicLink(NarrowOf(child)); // a link to a file is no plain file
+                    RemoveSymbolicLink(NarrowOf(child));
             }
         } while (FindNextFileW(search, &found));
         FindClose(search);
