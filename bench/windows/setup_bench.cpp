@@ -384,14 +384,14 @@ bool EvictFromCache(const BenchRun& run, const std::vector<std::string>& paths)
     std::string commandLine = "/bin/sh -c \"" + script + "\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION shell = {};
+    // For a Unix program Wine 8.0 hands back no handles, only what its stack held where they
+    // go: closing those would close other handles of this process.
+    PROCESS_INFORMATION notHandles = {};
     if (!Check(!UnixPathOf(flag).empty() &&
                        CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                                      nullptr, &startup, &shell) != 0,
+                                      nullptr, &startup, &notHandles) != 0,
                "cannot start " + commandLine))
         return false;
-    CloseHandle(shell.hThread);
-    CloseHandle(shell.hProcess);
     const ULONGLONG deadline = GetTickCount64() + kBenchStartTimeout;
     while (GetFileAttributesA(flag.c_str()) == INVALID_FILE_ATTRIBUTES) {
         if (!Check(GetTickCount64() < deadline, "the files stayed in the cache: " + commandLine))

@@ -260,22 +260,13 @@ bool StartUnixProgram(const std::string& program, const std::string& options,
         line += " \"" + unixTail + "\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    // Wine starts a Unix program only when its fork and exec went through, so a start that
-    // failed (the system short of processes or files for a moment) can be tried again.
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-        std::vector<char> mutableLine(line.begin(), line.end());
-        mutableLine.push_back('\0');
-        if (CreateProcessA(program.c_str(), mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                           nullptr, &startup, &process)) {
-            CloseHandle(process.hThread);
-            CloseHandle(process.hProcess);
-            return true;
-        }
-        std::fprintf(stderr, "attempt %d to start %s failed (error %lu)\n", attempt,
-                     program.c_str(), GetLastError());
-        Sleep(100);
-    }
+    // For a Unix program Wine 8.0 hands back no handles, only what its stack held where they
+    // go: closing those closed other handles of this process, its standard output among them.
+    PROCESS_INFORMATION notHandles = {};
+    if (CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &startup, &notHandles))
+        return true;
+    std::fprintf(stderr, "cannot start %s (error %lu)\n", program.c_str(), GetLastError());
     return false;
 }
 
