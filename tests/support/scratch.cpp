@@ -231,13 +231,18 @@ std::string UnixPathOf(const std::string& path)
     return unixPath;
 }
 
-// True when `done` came to say so within `milliseconds`.
+// True when `done` came to say so within `milliseconds`. What it said is the answer: asked again,
+// it could already say otherwise (a path another program swaps in and out).
 bool WaitUntil(const std::function<bool()>& done, unsigned milliseconds)
 {
     const ULONGLONG start = GetTickCount64();
-    while (!done() && GetTickCount64() - start < milliseconds)
+    for (;;) {
+        if (done())
+            return true;
+        if (GetTickCount64() - start >= milliseconds)
+            return false;
         Sleep(10);
-    return done();
+    }
 }
 
 // Starts a program of the Unix system on the Unix names of `paths` (Wine starts it as it starts
