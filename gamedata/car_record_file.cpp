@@ -211,9 +211,8 @@ bool WorthTwoReaders(std::int64_t length)
 }
 
 std::int64_t FindAnchorEndInHalves(std::FILE* file, std::FILE* second, std::int64_t length,
-                                   std::size_t chunkSize)
+                                   std::atomic<bool>& stop, std::size_t chunkSize)
 {
-    std::atomic<bool> stop{false};
     ScanStretch secondHalf;
     secondHalf.from = length / 2 / 4 * 4;
     secondHalf.stop = &stop;
@@ -226,6 +225,7 @@ std::int64_t FindAnchorEndInHalves(std::FILE* file, std::FILE* second, std::int6
     }
     ScanStretch firstHalf;
     firstHalf.to = secondHalf.from;
+    firstHalf.stop = &stop;
     const std::int64_t firstEnd = FindAnchorEndIn(file, firstHalf, chunkSize);
     if (firstEnd != -1)
         stop.store(true, std::memory_order_relaxed);

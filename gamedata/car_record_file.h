@@ -102,10 +102,12 @@ bool WorthTwoReaders(std::int64_t length);
 
 // FindAnchorEnd of a file of `length` bytes with two readers at once: `file` reads the first
 // half on this thread, `second`, a stream of its own on the same file, the rest on another.
-// The first half's marker wins and stops the other reader; the second half's counts when the
-// first half was read whole without one. The result is FindAnchorEnd's.
+// The first half's marker wins and stops the other reader through `stop`, false at the start;
+// the second half's counts when the first half was read whole without one. The result is
+// FindAnchorEnd's, unless another thread set `stop`: that ends both readers, and the result
+// then says nothing of the file.
 std::int64_t FindAnchorEndInHalves(std::FILE* file, std::FILE* second, std::int64_t length,
-                                   std::size_t chunkSize = kScanChunk);
+                                   std::atomic<bool>& stop, std::size_t chunkSize = kScanChunk);
 // What the two halves' scans found together: the first half's marker, or else the second's
 // when the first half was read whole; -1 for none.
 std::int64_t AnchorEndOfHalves(std::int64_t firstEnd, std::int64_t secondEnd);

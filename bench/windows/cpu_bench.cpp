@@ -17,6 +17,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -121,8 +122,9 @@ bool MeasureScan(std::FILE* samples, int runs, std::size_t sizeMiB, const std::s
     const auto scanInHalves = [&] {
         std::FILE* file = std::fopen(path.c_str(), "rb");
         std::FILE* second = std::fopen(path.c_str(), "rb");
+        std::atomic<bool> stop{false};
         const bool found = file != nullptr && second != nullptr &&
-                           FindAnchorEndInHalves(file, second, expected) == expected;
+                           FindAnchorEndInHalves(file, second, expected, stop) == expected;
         const bool closed = (file == nullptr || std::fclose(file) == 0) &&
                             (second == nullptr || std::fclose(second) == 0);
         return closed && found;

@@ -337,10 +337,23 @@ TEST(AnchorScan, TwoReadersFindTheFirstAlignedMarkerOfTheWholeFile)
         for (const HalvesCase& halves : cases) {
             SCOPED_TRACE(std::string(halves.name) + ", chunks of " + std::to_string(chunk));
             TwoReaders readers("halves.bin", WithMarkers(halves.size, halves.markers));
+            std::atomic<bool> stop{false};
             EXPECT_EQ(FindAnchorEndInHalves(readers.first, readers.second,
-                                            static_cast<std::int64_t>(halves.size), chunk),
+                                            static_cast<std::int64_t>(halves.size), stop, chunk),
                       halves.anchorEnd);
         }
+    }
+}
+
+TEST(AnchorScan, TwoReadersStoppedByAnotherThreadClaimNoMarker)
+{
+    // A command that gave the search up: neither half reads on, and a marker in either goes
+    // untold.
+    for (const std::size_t marker : {std::size_t(100), std::size_t(700)}) {
+        TwoReaders readers("stopped.bin", WithMarkers(1000, {marker}));
+        std::atomic<bool> stop{true};
+        EXPECT_EQ(FindAnchorEndInHalves(readers.first, readers.second, 1000, stop, 64), -1)
+                << "marker at " << marker;
     }
 }
 
