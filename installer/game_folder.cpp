@@ -34,7 +34,11 @@ TargetOpens CommandOpens(GameCommand command, const CommandMod& mod, const GameP
 {
     TargetOpens opens;
     opens.globalMemoryFile = [&mod, &checked] {
-        return OpenGlobalMemoryFile(checked.gameFile, mod.record != nullptr);
+        if (!OpenGlobalMemoryFile(checked.gameFile, mod.record != nullptr))
+            return false;
+        // Most of a command's checking time with a large file: it runs while the rest do.
+        StartRecordSearch(checked.gameFile);
+        return true;
     };
     opens.carFile = [command, &paths, &checked](std::size_t asset) {
         const std::string path = CarFilePath(paths, kAssetFiles[asset]);

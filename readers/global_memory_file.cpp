@@ -4,7 +4,10 @@
 #include <io.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "common/file_access.h"
@@ -12,6 +15,16 @@
 #include "win32/code_page.h"
 #include "win32/file_helpers.h"
 #include "win32/message_box.h"
+
+// A search of the held file in two halves, on a thread of its own, begun before the command
+// needs its finding.
+struct RecordSearchRun {
+    std::FILE* second = nullptr; // the second half's stream
+    std::int64_t length = 0;     // the file's length when the search began
+    std::int64_t anchorEnd = -1;
+    std::atomic<bool> stop{false};
+    std::thread searcher;
+};
 
 namespace {
 
@@ -64,9 +77,25 @@ RecordSearch LocateHeldRecord(std::FILE* stream, const std::string& car, RecordP
     std::FILE* second = WorthTwoReaders(length) ? SecondStreamOn(stream) : nullptr;
     if (second == nullptr)
         return LocateRecord(stream, car, place);
-    const std::int64_t anchorEnd = FindAnchorEndInHalves(stream, second, length);
+    std::atomic<bool> stop{false};
+    const std::int64_t anchorEnd = FindAnchorEndInHalves(stream, second, length, stop);
     std::fclose(second);
     return PlaceRecord(length, anchorEnd, car, place);
+}
+
+// Waits for a search begun by StartRecordSearch to end, first asking it to stop when
+// `giveUp`, and lets its stream go. Its marker's end (FindAnchorEnd's), or nothing of worth
+// when it was given up.
+std::int64_t EndRecordSearch(HeldGlobalMemoryFile& file, bool giveUp)
+{
+    RecordSearchRun& run = *file.search;
+    if (giveUp)
+        run.stop.store(true, std::memory_order_relaxed);
+    run.searcher.join();
+    std::fclose(run.second);
+    const std::int64_t anchorEnd = run.anchorEnd;
+    file.search.reset();
+    return anchorEnd;
 }
 
 // The stream that the copies go through: the held one, or one of their own.
@@ -102,10 +131,38 @@ bool OpenGlobalMemoryFile(HeldGlobalMemoryFile& file, bool forUpdate)
 
 void CloseGlobalMemoryFile(HeldGlobalMemoryFile& file)
 {
+    if (file.search != nullptr)
+        EndRecordSearch(file, true);
     if (file.stream != nullptr)
         std::fclose(file.stream);
     file.stream = nullptr;
     file.forUpdate = false;
+}
+
+void StartRecordSearch(HeldGlobalMemoryFile& file)
+{
+    if (file.stream == nullptr || !file.forUpdate || file.search != nullptr)
+        return;
+    auto run = std::make_unique<RecordSearchRun>();
+    run->length = LengthOfOpenFile(file.stream);
+    if (!WorthTwoReaders(run->length))
+        return;
+    run->second = SecondStreamOn(file.stream);
+    if (run->second == nullptr)
+        return;
+    std::FILE* const first = file.stream;
+    RecordSearchRun& started = *run;
+    try {
+        run->searcher = std::thread([first, &started] {
+            started.anchorEnd =
+                    FindAnchorEndInHalves(first, started.second, started.length, started.stop);
+        });
+    } catch (const std::system_error&) {
+        // No thread for it: CheckCarRecord searches as it would have.
+        std::fclose(run->second);
+        return;
+    }
+    file.search = std::move(run);
 }
 
 bool CheckCarRecord(HeldGlobalMemoryFile& file, const std::string& car, RecordPlace& place)
@@ -116,8 +173,13 @@ bool CheckCarRecord(HeldGlobalMemoryFile& file, const std::string& car, RecordPl
         OpenGlobalMemoryFile(file, true);
     // A file that does not take updates is searched all the same, so that it is refused with
     // what its contents call for first.
-    const RecordSearch search = file.stream != nullptr ? LocateHeldRecord(file.stream, car, place)
-                                                       : RecordSearch::EmptyFile;
+    RecordSearch search = RecordSearch::EmptyFile;
+    if (file.search != nullptr) {
+        const std::int64_t length = file.search->length;
+        search = PlaceRecord(length, EndRecordSearch(file, false), car, place);
+    } else if (file.stream != nullptr) {
+        search = LocateHeldRecord(file.stream, car, place);
+    }
     if (search == RecordSearch::Found && file.forUpdate)
         return true;
     // Nothing is held while the user reads why.

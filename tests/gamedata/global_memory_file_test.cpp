@@ -234,7 +234,8 @@ void PutMarkerAt(const std::string& path, std::int64_t offset)
 TEST_F(RecordAccessTest, ALargeFileReadByTwoReadersGivesTheFirstMarker)
 {
     // A file this large is read in two halves at once, the second through an open of its own;
-    // the held stream goes on to the copies. Sparse on the host's disk.
+    // the held stream goes on to the copies. The search may begin at the file's open, to run
+    // while a command's other checks do, and a close gives it up. Sparse on the host's disk.
     const std::int64_t length = kTwoReadersFrom;
     const std::int64_t half = length / 2;
     struct HalvesCase {
@@ -246,27 +247,42 @@ TEST_F(RecordAccessTest, ALargeFileReadByTwoReadersGivesTheFirstMarker)
             {"in the second half", {half + 4096}, half + 4100},
             {"in both halves", {half - 4, half + 4096}, half},
     };
-    for (const HalvesCase& halves : cases) {
-        SCOPED_TRACE(halves.name);
-        SetUp();
-        SetFileLength(path(), length);
-        for (const std::int64_t offset : halves.markers)
-            PutMarkerAt(path(), offset);
-        DialogDriver driver;
+    struct Begun {
+        const char* name;
+        bool atTheOpen;
+        bool givenUp;
+    };
+    const Begun begins[] = {{"searched in the check", false, false},
+                            {"search begun at the open", true, false},
+                            {"search begun at the open and given up", true, true}};
+    for (const Begun& begun : begins)
+        for (const HalvesCase& halves : cases) {
+            SCOPED_TRACE(std::string(halves.name) + ", " + begun.name);
+            SetUp();
+            SetFileLength(path(), length);
+            for (const std::int64_t offset : halves.markers)
+                PutMarkerAt(path(), offset);
+            DialogDriver driver;
 
-        HeldGlobalMemoryFile gameFile(path());
-        RecordPlace place;
-        ASSERT_TRUE(CheckCarRecord(gameFile, car, place));
-        EXPECT_EQ(place.position, halves.anchorEnd + 3148);
-        const CarConfigRecord record = PatternRecord(60, 0);
-        ASSERT_TRUE(WriteCarRecord(gameFile, place, record, kAllRecordBlocks));
-        CarConfigRecord read = {};
-        ASSERT_TRUE(ReadCarRecord(gameFile, place, read, kAllRecordBlocks));
-        EXPECT_EQ(Slice(BytesOf(read), 0, 76), Slice(BytesOf(record), 0, 76));
-        EXPECT_TRUE(driver.Seen().empty());
-        CloseGlobalMemoryFile(gameFile);
-        DeleteFileA(path().c_str());
-    }
+            HeldGlobalMemoryFile gameFile(path());
+            if (begun.atTheOpen) {
+                ASSERT_TRUE(OpenGlobalMemoryFile(gameFile, true));
+                StartRecordSearch(gameFile);
+            }
+            if (begun.givenUp)
+                CloseGlobalMemoryFile(gameFile);
+            RecordPlace place;
+            ASSERT_TRUE(CheckCarRecord(gameFile, car, place));
+            EXPECT_EQ(place.position, halves.anchorEnd + 3148);
+            const CarConfigRecord record = PatternRecord(60, 0);
+            ASSERT_TRUE(WriteCarRecord(gameFile, place, record, kAllRecordBlocks));
+            CarConfigRecord read = {};
+            ASSERT_TRUE(ReadCarRecord(gameFile, place, read, kAllRecordBlocks));
+            EXPECT_EQ(Slice(BytesOf(read), 0, 76), Slice(BytesOf(record), 0, 76));
+            EXPECT_TRUE(driver.Seen().empty());
+            CloseGlobalMemoryFile(gameFile);
+            DeleteFileA(path().c_str());
+        }
 }
 
 TEST_F(RecordAccessTest, ARecordBeyondFourGibibytesIsFoundAndWrittenInItsPlace)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "gamedata/car_record_file.h"
 #include "installer/restore.h"
 #include "rules/install_rules.h"
 #include "tests/installer/command_test.h"
@@ -62,6 +65,57 @@ TEST_F(InstallTest, AFileThatDoesNotOpenStopsTheInstallFirst)
               (std::vector<SeenDialog>{FolderDialog(),
                                        Box("Failed to open file: " + Path(kGeometry) + "\r\n" +
                                            notTheGame + "it has no CARS folder.")}));
+}
+
+TEST_F(InstallTest, ACheckThatFailsWhileALargeGameFileIsSearchedStopsTheInstallAsEver)
+{
+    // A global memory file this large is searched while the later checks run. One that fails
+    // meanwhile is told as before, nothing changes, and the file is let go by the time the
+    // command ends; the next Install finds the record near the file's end.
+    const std::size_t length = static_cast<std::size_t>(kTwoReadersFrom);
+    const std::size_t marker = length - 8192;
+    const Bytes global = GlobalMemoryBytes(length, marker);
+    struct FailingCheck {
+        const char* what;
+        std::function<void()> make, undo;
+        std::string text;
+    };
+    const std::vector<FailingCheck> checks = {
+            {"a car file that does not open", [&] { DeleteFileA(Path(kTextures).c_str()); },
+             [&] { WriteFileBytes(Path(kTextures), OriginalTextures()); },
+             "Failed to open file: " + Path(kTextures) + "\r\n" +
+                     SystemWords(ERROR_FILE_NOT_FOUND)},
+            {"a backup of the player's", [&] { WriteFileBytes(Path(kGeometryBackup), Bytes(10)); },
+             [&] { DeleteFileA(Path(kGeometryBackup).c_str()); },
+             "Installation failed. A file that this program did not make has a name it needs: " +
+                     Path(kGeometryBackup) +
+                     "\r\nIf an earlier install made it, run Restore original first; otherwise "
+                     "move it elsewhere and try again."},
+    };
+    for (const FailingCheck& check : checks) {
+        SCOPED_TRACE(check.what);
+        SetUp();
+        WriteFileBytes(Path(kGlobalMemory), global);
+        check.make();
+        const FolderFiles before = GameFolderFiles();
+        ChooseGameFolder();
+
+        EXPECT_FALSE(InstallMod());
+        EXPECT_EQ(driver.MessageTexts(), std::vector<std::string>{check.text});
+        EXPECT_EQ(GameFolderFiles(), before);
+        HANDLE alone = CreateFileA(Path(kGlobalMemory).c_str(), GENERIC_READ, 0, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(alone, INVALID_HANDLE_VALUE) << "the global memory file is still held";
+        CloseHandle(alone);
+
+        check.undo();
+        driver.Clear();
+        ChooseGameFolder();
+        EXPECT_TRUE(InstallMod());
+        EXPECT_EQ(ReadFileBytes(Path(kGlobalMemory)),
+                  WithRecord(global, RecordPosition(marker, "CAMARON"), modState.carConfig,
+                             ExtraBlocks()));
+    }
 }
 
 TEST_F(InstallTest, InstallsTheAssetsAndTheRecordAfterBackingThemUp)
