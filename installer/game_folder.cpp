@@ -36,7 +36,8 @@ TargetOpens CommandOpens(GameCommand command, const CommandMod& mod, const GameP
     opens.globalMemoryFile = [&mod, &checked] {
         if (!OpenGlobalMemoryFile(checked.gameFile, mod.record != nullptr))
             return false;
-        // Most of a command's checking time with a large file: it runs while the rest do.
+        // The search of a large file is most of a command's time: it runs beside the checks
+        // that follow.
         StartRecordSearch(checked.gameFile);
         return true;
     };
