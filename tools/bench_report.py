@@ -316,7 +316,8 @@ def main():
     print("# Every figure beside its lower bound")
     print()
     print(f"{setup_runs} run(s) of each figure of setup.exe, {other_runs} of the others, "
-          "product and bound by turns, each run in a fresh process. Load average (1, 5, 15 min) before the run: "
+          "product and bound by turns, each run in a fresh process. "
+          "Load average (1, 5, 15 min) before the run: "
           f"{given.load_before}; after: {given.load_after}.")
     print()
     print("| " + " | ".join(header) + " |")
